@@ -1,0 +1,42 @@
+#pragma once
+// The call site of every step of the program's own code that calls a run-time operation which
+// can fail. The error report names the failing step by this number, so each step keeps its own.
+// (Printing and clearing the screen cannot fail and need none.)
+
+#include <cstdint>
+
+namespace twolist::callsite {
+
+// The start screen.
+inline constexpr std::uint16_t kLocateBanner = 0x0012;
+inline constexpr std::uint16_t kLocateWarning = 0x0045;
+inline constexpr std::uint16_t kAskListing1 = 0x0061;
+inline constexpr std::uint16_t kAskListing2 = 0x0077;
+
+// The steps of one comparison pass.
+struct PassSites {
+  std::uint16_t openListing1;
+  std::uint16_t openListing2;
+  std::uint16_t openReport;
+  std::uint16_t readListing1;
+  std::uint16_t testEndListing1;
+  std::uint16_t readListing2;
+  std::uint16_t testEndListing2;
+  std::uint16_t locateProgress;
+  std::uint16_t locateProgressKeys;
+  std::uint16_t writeReport;
+  std::uint16_t closePass;
+  std::uint16_t locateCompletion;
+};
+
+inline constexpr PassSites kUpload{0x0108, 0x0114, 0x0120, 0x012C, 0x0134, 0x0140,
+                                   0x0148, 0x0154, 0x015C, 0x0168, 0x0174, 0x0180};
+inline constexpr PassSites kDownload{0x0208, 0x0214, 0x0220, 0x022C, 0x0234, 0x0240,
+                                     0x0248, 0x0254, 0x025C, 0x0268, 0x0274, 0x0280};
+inline constexpr PassSites kCommon{0x0308, 0x0314, 0x0320, 0x032C, 0x0334, 0x0340,
+                                   0x0348, 0x0354, 0x035C, 0x0368, 0x0374, 0x0380};
+
+// The end of the run (the ending closes whatever is still open).
+inline constexpr std::uint16_t kEndProgram = 0x0410;
+
+}  // namespace twolist::callsite

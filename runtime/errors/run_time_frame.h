@@ -1,0 +1,58 @@
+#pragma once
+// The frame the program runs in: the start-up, the three endings (normal end, run-time error,
+// break) and the exit status. Every ending runs the registered ending steps first (closing the
+// channels still open); an error raised by such a step is reported like any other and the steps
+// begin again. After an error or a break, when screen and keyboard are both the terminal, the key
+// prompt waits for a key. Then the console and the terminal mode are put back.
+//
+// Exit status: 0 for a normal end; n for a run ended by run-time error n (when the ending itself
+// raises further errors, the first error decides); 130 for a break; 1 when the start-up fails.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "runtime/console/console.h"
+#include "runtime/errors/run_time_error.h"
+#include "runtime/host/standard_streams.h"
+#include "runtime/host/system.h"
+
+namespace twolist {
+
+class RunTimeFrame {
+ public:
+  static constexpr int kBreakStatus = 130;
+  static constexpr int kStartUpFailureStatus = 1;
+
+  RunTimeFrame(Console& console, host::System& system, host::StandardStreams& streams);
+
+  // Adds a step to the list that every ending runs first, in the order of registration.
+  void registerEndingStep(std::function<void()> step);
+
+  // Starts the run, hands over to the main routine and ends the run; returns the exit status.
+  // The main routine ends through endProgram, raiseError or breakProgram (returning from it
+  // counts as endProgram).
+  int startProgram(const std::function<void()>& mainRoutine);
+
+  // 0 for a normal end, 0x1000 + n for run-time error n, 0x800D for a break, or the number of a
+  // start-up failure.
+  std::uint16_t endingNumber() const { return endingNumber_; }
+
+ private:
+  int startUpFailure(std::uint16_t number);
+  void reportError(const RunTimeError& error);
+  int finishRun();
+  void keyPrompt();
+
+  Console& console_;
+  host::System& system_;
+  host::StandardStreams& streams_;
+  std::vector<std::function<void()>> endList_;
+  std::uint16_t endingNumber_ = 0;
+  std::optional<int> failureStatus_;
+  bool consoleStarted_ = false;
+  bool breakCheckingOff_ = false;
+};
+
+}  // namespace twolist
