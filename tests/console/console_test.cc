@@ -1,0 +1,390 @@
+#include "runtime/console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/errors/run_time_error.h"
+#include "tests/fakes/fake_terminal.h"
+
+namespace twolist {
+namespace {
+
+using host::Key;
+using host::KeyName;
+
+class ConsoleTest : public testing::Test {
+ protected:
+  void start(bool outputConsole = true, bool inputConsole = true) {
+    streams.outputConsole = outputConsole;
+    streams.inputConsole = inputConsole;
+    console.decideRoutes();
+    console.clearScreen();
+  }
+
+  // The row as text, without the blanks at its end.
+  std::string row(int r) const {
+    std::string text;
+    for (int c = 1; c <= host::kScreenColumns; ++c) text.push_back(static_cast<char>(console.cells().at(r, c)));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  void expectCursor(int r, int c) const {
+    EXPECT_EQ(console.row(), r);
+    EXPECT_EQ(console.column(), c);
+  }
+  int raisedBy(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const RunTimeError& error) {
+      return error.number;
+    }
+    return 0;
+  }
+
+  fakes::FakeDisplay display;
+  fakes::FakeKeyboard keyboard;
+  fakes::FakeStreams streams;
+  Console console{display, keyboard, streams};
+};
+
+TEST_F(ConsoleTest, WrapsAndFitsTextsOnTheRow) {
+  start();
+  console.printLine(std::string(80, 'a'));
+  expectCursor(2, 1);  // one row down, not two
+  console.printLine(std::string(80, 'b') + "c");
+  EXPECT_EQ(row(3), "c");
+  expectCursor(4, 1);
+
+  console.locate(10, 20);
+  console.printText(std::string(70, 'x'));  // does not fit from column 20: a new row first
+  EXPECT_EQ(row(10), "");
+  EXPECT_EQ(row(11), std::string(70, 'x'));
+  console.locate(12, 1);
+  console.printText(std::string(70, 'y'));
+  EXPECT_EQ(row(12), std::string(70, 'y'));
+  expectCursor(12, 71);
+  console.printText("");  // an empty text never moves to a new row
+  expectCursor(12, 71);
+}
+
+TEST_F(ConsoleTest, ZonesAreFourteenColumnsWide) {
+  start();
+  console.locate(20, 2);
+  console.printZoned("ABCDEFGH");
+  expectCursor(20, 15);
+  console.printLine("12345678");
+  EXPECT_EQ(row(20), " ABCDEFGH     12345678");
+  expectCursor(21, 1);
+
+  console.locate(20, 2);
+  console.printZoned("");
+  expectCursor(20, 15);
+  console.locate(5, 60);  // c = 59: the next zone at 71 leaves fewer than 14 columns
+  console.printZoned("x");
+  expectCursor(6, 1);
+}
+
+TEST_F(ConsoleTest, ProgressRowIsBlankedWithoutScrolling) {
+  start();
+  console.locate(20, 1);
+  console.printText(std::string(70, '#'));
+  console.locate(20, 2);
+  console.printLine(std::string(61, ' '));
+  expectCursor(21, 1);
+  EXPECT_EQ(row(20), "#" + std::string(61, ' ') + std::string(8, '#'));
+}
+
+TEST_F(ConsoleTest, TextWindowScrollsAndRowTwentyFiveStays) {
+  start();
+  console.locate(25, 1);
+  console.printText("bottom");
+  console.locate(1, 1);
+  console.printLine("top");
+  console.locate(23, 1);
+  console.printLine("Upload completed...");
+  expectCursor(24, 1);
+  console.printLine("");
+  console.printLine("Send money");
+  expectCursor(24, 1);
+  EXPECT_EQ(row(21), "Upload completed...");
+  EXPECT_EQ(row(22), "");
+  EXPECT_EQ(row(23), "Send money");
+  EXPECT_EQ(row(24), "");
+  EXPECT_EQ(row(25), "bottom");
+  EXPECT_EQ(row(1), "");  // "top" scrolled away
+}
+
+TEST_F(ConsoleTest, ControlBytesAct) {
+  start();
+  console.locate(3, 2);
+  console.printText("\t|");  // TAB from column 2 writes seven blanks
+  EXPECT_EQ(row(3), "        |");
+  console.printText("\x08\x7f");  // shown as glyphs
+  EXPECT_EQ(row(3), "        |\x08\x7f");
+  console.printText("\a");
+  EXPECT_EQ(display.bells, 1);
+  expectCursor(3, 12);
+
+  console.locate(5, 80);
+  console.printText("\x1c");  // right from column 80 goes to the next row
+  expectCursor(6, 1);
+  console.printText("\x1d");  // left from column 1 goes to column 80 of the row above
+  expectCursor(5, 80);
+  console.locate(24, 80);
+  console.printText("\x1c");  // stays on row 24
+  console.printText("\x1f");
+  expectCursor(24, 80);
+  console.locate(1, 1);
+  console.printText("\x1e\x1d");  // stays on row 1
+  expectCursor(1, 1);
+  console.locate(7, 7);
+  console.printText("\x0b");
+  expectCursor(1, 1);
+
+  console.locate(25, 1);
+  console.printText("z");
+  console.printText("\x0c");
+  EXPECT_EQ(row(3), "");
+  EXPECT_EQ(row(25), "");
+  expectCursor(1, 1);
+}
+
+TEST_F(ConsoleTest, LocateRefusesPlacesOffTheScreen) {
+  start();
+  const int rows[][2] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, 5}};
+  console.locate(4, 4);
+  for (const auto& place : rows) {
+    EXPECT_EQ(raisedBy([&] { console.locate(place[0], place[1]); }), 5)
+        << place[0] << "," << place[1];
+  }
+  expectCursor(4, 4);
+  EXPECT_EQ(raisedBy([&] { console.locate(25, 80); }), 0);
+}
+
+TEST_F(ConsoleTest, RedirectedOutputGetsRawBytesAndCountsItsColumn) {
+  start(/*outputConsole=*/false);
+  console.printLine("one");
+  console.printText("a\nb\tc");
+  console.printZoned("");  // column 10 counted on the output: 5 blanks to the zone at 15
+  console.printText(std::string(70, 'x'));  // does not fit: a line end first
+  console.printText("\x0c\x07");
+  EXPECT_EQ(streams.output,
+            "one\r\na\r\nb\tc     \r\n" + std::string(70, 'x') + "\x0c\x07");
+  EXPECT_EQ(row(1), "");  // nothing of it reached the screen
+}
+
+TEST_F(ConsoleTest, InputItemShowsPromptAndDeliversTheItem) {
+  start();
+  console.locate(11, 1);
+  keyboard.type("  my.lst  ");
+  keyboard.pause();
+  keyboard.type("\r");
+  EXPECT_EQ(console.inputItem("Name:"), "my.lst");
+  EXPECT_EQ(row(11), "Name:?   my.lst");
+  expectCursor(12, 1);
+  EXPECT_FALSE(display.last.visible);
+}
+
+TEST_F(ConsoleTest, RefusedEntryIsAskedAgain) {
+  start();
+  console.locate(11, 1);
+  keyboard.type("a,b\r");
+  keyboard.pause();
+  keyboard.type("c\r");
+  EXPECT_EQ(console.inputItem("P:"), "c");
+  EXPECT_EQ(row(11), "P:? a,b");
+  EXPECT_EQ(row(12), "");
+  EXPECT_EQ(row(13), "Redo from start");
+  EXPECT_EQ(row(14), "P:? c");
+  expectCursor(15, 1);
+}
+
+TEST_F(ConsoleTest, ItemStoreFailureShowsTheErrorAndAsksAgain) {
+  start();
+  int calls = 0;
+  console.setItemStore([&calls](std::string item) {
+    if (++calls == 1) raiseError(14);
+    return item;
+  });
+  console.locate(1, 1);
+  keyboard.type("x\r");
+  keyboard.pause();
+  keyboard.type("y\r");
+  EXPECT_EQ(console.inputItem("P:"), "y");
+  EXPECT_EQ(row(1), "P:? x");
+  EXPECT_EQ(row(3), "Out of string space");
+  EXPECT_EQ(row(4), "Redo from start");
+  EXPECT_EQ(row(5), "P:? y");
+}
+
+TEST_F(ConsoleTest, BreakCompletesTheDisplayAndEndsTheEntry) {
+  start();
+  console.locate(11, 1);
+  keyboard.type("abc");
+  keyboard.press(Key::named(KeyName::home));
+  keyboard.type("\x03");
+  EXPECT_THROW(console.inputItem("P:"), BreakRequest);
+  EXPECT_EQ(row(11), "P:? abc");
+  expectCursor(11, 8);  // after the text, where "*Break*" will stand
+}
+
+TEST_F(ConsoleTest, LongEntryRunsOverRowsAndScrollsTheWindow) {
+  start();
+  console.locate(24, 1);
+  keyboard.type(std::string(16, 'a'));
+  for (int i = 0; i < 10; ++i) {
+    keyboard.pause();
+    keyboard.type(std::string(16, 'b'));
+  }
+  keyboard.pause();
+  keyboard.type("\r");
+  const std::string item = console.inputItem(std::string(75, 'p'));
+  EXPECT_EQ(item.size(), 176u);
+  // 75 + "? " + 176 bytes = 253 cells: rows 21 to 24 after three scrolls, and the entry's line
+  // end scrolls once more.
+  EXPECT_EQ(row(20), std::string(75, 'p') + "? " + "aaa");
+  EXPECT_EQ(row(23).size(), 13u);
+  EXPECT_EQ(row(24), "");
+  expectCursor(24, 1);
+}
+
+TEST_F(ConsoleTest, PromptEndingAtColumnEightyStartsTheTextOnTheNextRow) {
+  start();
+  console.locate(5, 1);
+  keyboard.type("x\r");
+  console.inputItem(std::string(78, 'p'));
+  EXPECT_EQ(row(5), std::string(78, 'p') + "?");
+  EXPECT_EQ(row(6), "x");
+  expectCursor(7, 1);
+}
+
+TEST_F(ConsoleTest, TextEndingInColumnEightyLeavesNoEmptyRow) {
+  start();
+  console.locate(5, 1);
+  keyboard.type(std::string(16, 'x'));
+  keyboard.pause();
+  keyboard.type(std::string(16, 'x'));
+  keyboard.pause();
+  keyboard.type(std::string(16, 'x'));
+  keyboard.pause();
+  keyboard.type(std::string(16, 'x'));
+  keyboard.pause();
+  keyboard.type("\r");
+  console.inputItem(std::string(14, 'p'));  // 14 + 2 + 64 = 80
+  expectCursor(6, 1);
+}
+
+TEST_F(ConsoleTest, BatchThatPassesTheLimitIsRefusedWithOneBeep) {
+  start();
+  console.locate(1, 1);
+  for (int i = 0; i < 15; ++i) {
+    keyboard.type(std::string(16, 'a'));
+    keyboard.pause();
+  }
+  keyboard.type("0123456789abcdef");  // 240 + 16 = 256: refused whole
+  keyboard.pause();
+  keyboard.type("012345678912345\r");  // 15 bytes fit
+  const std::string item = console.inputItem("");
+  EXPECT_EQ(item, std::string(240, 'a') + "012345678912345");
+  EXPECT_EQ(display.bells, 1);
+}
+
+TEST_F(ConsoleTest, EditsAreShownWithStaleCellsBlanked) {
+  start();
+  console.locate(3, 1);
+  keyboard.type("abcdef");
+  keyboard.pause();
+  keyboard.press(Key::named(KeyName::home));
+  keyboard.press(Key::named(KeyName::del));
+  keyboard.press(Key::named(KeyName::del));
+  keyboard.press(Key::named(KeyName::insert));
+  keyboard.type("X");
+  keyboard.pause();
+  keyboard.type("\r");
+  EXPECT_EQ(console.inputItem("?"), "Xcdef");
+  EXPECT_EQ(row(3), "?? Xcdef");
+}
+
+TEST_F(ConsoleTest, CursorIsShownOnlyWhileWaitingAndBlockInInsertMode) {
+  start();
+  console.locate(2, 1);
+  keyboard.press(Key::named(KeyName::insert));
+  keyboard.type("\r");
+  console.inputItem("");
+  ASSERT_EQ(display.flushed.size(), 2u);  // once before each key
+  EXPECT_TRUE(display.flushed[0].visible);
+  EXPECT_FALSE(display.flushed[0].block);
+  EXPECT_TRUE(display.flushed[1].visible);
+  EXPECT_TRUE(display.flushed[1].block);
+  EXPECT_EQ(display.flushed[1].row, 2);
+  EXPECT_EQ(display.flushed[1].column, 3);
+  EXPECT_FALSE(display.last.visible);  // hidden again once the entry is done
+}
+
+TEST_F(ConsoleTest, KeyLineShowsTheFunctionKeyNumbers) {
+  start();
+  console.locate(1, 1);
+  keyboard.type("\x14\r");
+  console.inputItem("");
+  EXPECT_TRUE(console.keyLineOn());
+  EXPECT_EQ(row(25), "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(raisedBy([&] { console.locate(25, 1); }), 5);
+  console.clearScreen();
+  EXPECT_EQ(row(25).substr(0, 9), "1       2");
+  console.close();
+  EXPECT_EQ(row(25), "");
+}
+
+TEST_F(ConsoleTest, RedirectedInputIsTakenByteByByteAndItsEndIsAnError) {
+  start(/*outputConsole=*/true, /*inputConsole=*/false);
+  streams.input = "ab\x08" "c\n\r" "second";
+  console.locate(11, 1);
+  EXPECT_EQ(console.inputItem("P:"), "ac");
+  EXPECT_EQ(row(11), "P:? ac");
+  EXPECT_EQ(raisedBy([&] { console.inputItem("Q:"); }), 62);
+  EXPECT_EQ(row(12), "Q:? second");
+  EXPECT_EQ(keyboard.keysRead, 0);
+}
+
+TEST_F(ConsoleTest, BothStreamsRedirected) {
+  start(/*outputConsole=*/false, /*inputConsole=*/false);
+  streams.input = "a,b\rname\r";
+  EXPECT_EQ(console.inputItem("P:"), "name");
+  EXPECT_EQ(streams.output, "P:? a,b\r\n\r\nRedo from start\r\nP:? name\r\n");
+}
+
+TEST_F(ConsoleTest, SystemTextIsPlainCharacterOutputFromTheCursor) {
+  start();
+  console.locate(23, 1);
+  console.printLine("x");  // cursor 24, 1
+  console.writeSystemText("\r\nreport\r\n");
+  console.writeSystemText("\r\nHit any key");
+  // The first CR LF went to row 25; the next LF there scrolled all 25 rows.
+  EXPECT_EQ(row(21), "x");
+  EXPECT_EQ(row(23), "report");
+  EXPECT_EQ(row(24), "");
+  EXPECT_EQ(row(25), "Hit any key");
+  expectCursor(24, 1);  // never below row 24
+}
+
+TEST_F(ConsoleTest, SystemTextGoesRawToRedirectedOutput) {
+  start(/*outputConsole=*/false);
+  console.writeSystemText("\r\n*Break*");
+  EXPECT_EQ(streams.output, "\r\n*Break*");
+}
+
+TEST_F(ConsoleTest, CloseShowsTheCursorWithItsDefaultShape) {
+  start();
+  console.locate(7, 80);
+  console.printText("z");
+  console.close();
+  EXPECT_TRUE(display.closed);
+  EXPECT_TRUE(display.last.visible);
+  EXPECT_FALSE(display.last.block);
+  EXPECT_EQ(display.last.row, 7);
+  EXPECT_EQ(display.last.column, 80);  // the pending-wrap column is shown in column 80
+}
+
+}  // namespace
+}  // namespace twolist
