@@ -1,0 +1,175 @@
+#include "runtime/errors/run_time_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/errors/error_report.h"
+#include "runtime/errors/run_time_error.h"
+#include "tests/fakes/fake_terminal.h"
+
+namespace twolist {
+namespace {
+
+TEST(ErrorReportTest, HasTheExactBytes) {
+  EXPECT_EQ(errorReport(53, 0x0108),
+            "\r\nFile not found in module TWOLIST  at address 0F5E:0108\r\n");
+  EXPECT_EQ(errorReport(61, 0xABCD), "\r\nDisk full in module TWOLIST  at address 0F5E:ABCD\r\n");
+  // A number without a text of its own.
+  EXPECT_EQ(errorReport(99, 0x0001),
+            "\r\nUnprintable error in module TWOLIST  at address 0F5E:0001\r\n");
+}
+
+class RunTimeFrameTest : public testing::Test {
+ protected:
+  void redirect() {
+    streams.outputConsole = false;
+    streams.inputConsole = false;
+  }
+  int run(const std::function<void()>& mainRoutine) {
+    frame.registerEndingStep([this] {
+      ++endingSteps;
+      if (!closeFailures.empty()) {
+        const int n = closeFailures.front();
+        closeFailures.erase(closeFailures.begin());
+        raiseError(n);
+      }
+    });
+    return frame.startProgram(mainRoutine);
+  }
+
+  fakes::FakeDisplay display;
+  fakes::FakeKeyboard keyboard;
+  fakes::FakeStreams streams;
+  fakes::FakeSystem system;
+  Console console{display, keyboard, streams};
+  RunTimeFrame frame{console, system, streams};
+  int endingSteps = 0;
+  std::vector<int> closeFailures;
+};
+
+TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
+  redirect();
+  const int status = run([] {
+    atStep(0x0410);
+    endProgram();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(frame.endingNumber(), 0);
+  EXPECT_EQ(endingSteps, 1);
+  EXPECT_EQ(streams.output, "");
+  EXPECT_EQ(system.switchedOff, 1);
+  EXPECT_EQ(system.restored, 1);
+  EXPECT_TRUE(display.closed);
+}
+
+TEST_F(RunTimeFrameTest, RunTimeErrorWritesTheReportAndExitsWithItsNumber) {
+  redirect();
+  const int status = run([] {
+    atStep(0x0114);
+    raiseError(53);
+  });
+  EXPECT_EQ(status, 53);
+  EXPECT_EQ(frame.endingNumber(), 0x1035);
+  EXPECT_EQ(streams.output, errorReport(53, 0x0114));  // no key prompt when redirected
+  EXPECT_EQ(keyboard.keysRead, 0);
+  EXPECT_EQ(system.restored, 1);
+}
+
+TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTerminal) {
+  keyboard.type("x");  // typed ahead: discarded
+  keyboard.pause();
+  keyboard.type("y");  // the answer
+  const int status = run([this] {
+    console.clearScreen();
+    console.locate(18, 1);
+    atStep(0x0108);
+    raiseError(53);
+  });
+  EXPECT_EQ(status, 53);
+  EXPECT_EQ(keyboard.keysRead, 1);
+  EXPECT_EQ(keyboard.discards, 1);
+  EXPECT_TRUE(keyboard.keys.empty());
+  EXPECT_EQ(system.pauses, 1);
+  std::string row19, row21;
+  for (int c = 1; c <= 80; ++c) {
+    row19.push_back(static_cast<char>(console.cells().at(19, c)));
+    row21.push_back(static_cast<char>(console.cells().at(21, c)));
+  }
+  EXPECT_EQ(row19.substr(0, 55), "File not found in module TWOLIST  at address 0F5E:0108 ");
+  EXPECT_EQ(row21.substr(0, 32), "Hit any key to return to system ");
+  EXPECT_EQ(console.row(), 22);
+  EXPECT_EQ(console.column(), 1);
+  EXPECT_EQ(streams.output, "");
+}
+
+TEST_F(RunTimeFrameTest, BreakWritesItsWordAndExits130) {
+  streams.outputConsole = false;  // the words go to standard output; the key prompt is skipped
+  keyboard.type("abc\x03");
+  const int status = run([this] { console.inputItem("P:"); });
+  EXPECT_EQ(status, RunTimeFrame::kBreakStatus);
+  EXPECT_EQ(frame.endingNumber(), 0x800D);
+  EXPECT_EQ(streams.output, "P:? *Break*");
+  EXPECT_GE(keyboard.discards, 1);
+}
+
+TEST_F(RunTimeFrameTest, FailingEndingStepsAreReportedAndTheFirstErrorDecides) {
+  redirect();
+  closeFailures = {61, 75};
+  const int status = run([] {
+    atStep(0x0168);
+    raiseError(53);
+  });
+  EXPECT_EQ(status, 53);
+  EXPECT_EQ(endingSteps, 3);  // the steps begin again after each failure
+  EXPECT_EQ(streams.output,
+            errorReport(53, 0x0168) + errorReport(61, 0x0168) + errorReport(75, 0x0168));
+}
+
+TEST_F(RunTimeFrameTest, NormalEndWhoseClosingFailsIsNotASuccess) {
+  redirect();
+  closeFailures = {61};
+  const int status = run([] {
+    atStep(0x0410);
+    endProgram();
+  });
+  EXPECT_EQ(status, 61);
+  EXPECT_EQ(streams.output, errorReport(61, 0x0410));
+}
+
+TEST_F(RunTimeFrameTest, SystemVersionIsChecked) {
+  struct Row {
+    host::SystemVersion version;
+    int status;
+    const char* output;
+    int switchedOff;
+  };
+  const Row rows[] = {
+      {{1, 99}, 1, "", 0},
+      {{2, 0}, 1, "\r\nRequires DOS 2.10 or later\r\n", 0},
+      {{2, 10}, 0, "", 1},
+  };
+  for (const Row& row : rows) {
+    fakes::FakeDisplay d;
+    fakes::FakeKeyboard k;
+    fakes::FakeStreams s;
+    fakes::FakeSystem sys;
+    sys.reported = row.version;
+    Console c{d, k, s};
+    RunTimeFrame f{c, sys, s};
+    bool ran = false;
+    const int status = f.startProgram([&ran] {
+      ran = true;
+      endProgram();
+    });
+    EXPECT_EQ(status, row.status) << row.version.major << "." << row.version.minor;
+    EXPECT_EQ(s.output, row.output);
+    EXPECT_EQ(ran, row.status == 0);
+    EXPECT_EQ(sys.switchedOff, row.switchedOff);
+    EXPECT_EQ(sys.restored, row.switchedOff);
+    EXPECT_EQ(k.keysRead, 0);
+  }
+}
+
+}  // namespace
+}  // namespace twolist
