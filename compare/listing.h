@@ -1,0 +1,45 @@
+#pragma once
+// The entries of the two listings: the whole line, kept for the reports, and the comparison key
+// cut from its start. Listing 1 (the user's directory file) passes over lines that begin with a
+// space and trims trailing spaces from its key; listing 2 (the board's listing) does neither.
+// Both cut the key to 8 bytes and then before the first ".".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "compare/call_sites.h"
+#include "runtime/channels/channel_table.h"
+
+namespace twolist {
+
+inline constexpr int kListing1Channel = 1;
+inline constexpr int kListing2Channel = 2;
+inline constexpr std::size_t kKeyLength = 8;
+
+struct Listing {
+  int channel;       // 1 for listing 1, 2 for listing 2; opened for input by the pass
+  std::string line;  // the whole line last taken, exactly as read
+  std::string key;   // 0 to 8 bytes
+  // Whether a line has been taken since the pass opened the channel: the first read of a pass
+  // reads without asking for the end, so an empty listing fails with "Input past end of file".
+  bool started = false;
+};
+
+enum class EntryResult { entryRead, listingEnded };
+
+// The key of a listing-1 line, or nothing when listing 1 passes the line over (it begins with a
+// space).
+std::optional<std::string> listing1Key(std::string_view line);
+// The key of a listing-2 line; listing 2 passes no line over.
+std::string listing2Key(std::string_view line);
+
+// Key order: byte by byte as unsigned values, a key that is the start of another sorting first.
+bool sortsBefore(std::string_view a, std::string_view b);
+
+// Takes the next entry of the listing into line and key. Every read after the first of a pass
+// first asks atEnd and returns listingEnded when the listing holds no further line; the line read
+// always takes part. Each run-time call is made at the listing's step in `sites`.
+EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites);
+
+}  // namespace twolist
