@@ -1,0 +1,308 @@
+#include "runtime/host/key_decoder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "runtime/host/cp437.h"
+
+namespace twolist::host {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+using Result = std::optional<DecodedKey>;
+
+constexpr std::uint8_t kEsc = 0x1B;
+// A sequence that runs on this long without its final byte is garbage, not a key.
+constexpr std::size_t kLongestSequence = 32;
+
+// Modifier bits as the parameter m of "ESC [ n ; m X" gives them: m - 1.
+constexpr int kShift = 1;
+constexpr int kCtrl = 4;
+
+constexpr Key named(KeyName n, std::uint8_t b = 0) { return Key::named(n, b); }
+constexpr Key kIgnored = named(KeyName::ignored);
+constexpr Key kEscKey = Key::ofByte(kEsc);
+
+DecodedKey take(Key key, std::size_t used) { return DecodedKey{key, used}; }
+
+Key function(int number) { return named(KeyName::function, static_cast<std::uint8_t>(number)); }
+
+// A key pressed with modifiers: function keys with any modifier are one key; of the other keys
+// only the Ctrl forms of the cursor keys are told apart, the rest are ignored.
+Key modified(Key plain, int modifiers) {
+  if (modifiers == 0) return plain;
+  if (plain.name == KeyName::function || plain.name == KeyName::modifiedFunction) {
+    return named(KeyName::modifiedFunction, plain.byte);
+  }
+  if (modifiers != kCtrl) return kIgnored;
+  switch (plain.name) {
+    case KeyName::left: return named(KeyName::ctrlLeft);
+    case KeyName::right: return named(KeyName::ctrlRight);
+    case KeyName::up: return named(KeyName::ctrlUp);
+    case KeyName::down: return named(KeyName::ctrlDown);
+    case KeyName::home: return named(KeyName::ctrlHome);
+    case KeyName::end: return named(KeyName::ctrlEnd);
+    case KeyName::pageUp: return named(KeyName::ctrlPageUp);
+    case KeyName::pageDown: return named(KeyName::ctrlPageDown);
+    default: return kIgnored;
+  }
+}
+
+// The keys of "ESC [ n ~" (and rxvt's "ESC [ n ^" etc.).
+Key tildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return named(KeyName::home);
+    case 2: return named(KeyName::insert);
+    case 3: return named(KeyName::del);
+    case 4: case 8: return named(KeyName::end);
+    case 5: return named(KeyName::pageUp);
+    case 6: return named(KeyName::pageDown);
+    case 11: case 12: case 13: case 14: case 15: return function(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return function(n - 11);
+    case 23: case 24: return function(n - 12);
+    // Shifted F-keys of rxvt and the Linux console (F13 to F20 in their own counting).
+    case 25: case 26: return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 12));
+    case 28: case 29: return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 13));
+    case 31: case 32: case 33: case 34:
+      return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 14));
+    default: return kIgnored;
+  }
+}
+
+Key cursorKey(std::uint8_t final) {
+  switch (final) {
+    case 'A': return named(KeyName::up);
+    case 'B': return named(KeyName::down);
+    case 'C': return named(KeyName::right);
+    case 'D': return named(KeyName::left);
+    case 'H': return named(KeyName::home);
+    case 'F': return named(KeyName::end);
+    case 'P': case 'Q': case 'R': case 'S': return function(final - 'P' + 1);
+    default: return kIgnored;
+  }
+}
+
+// A control sequence after its introducer: parameter bytes, intermediates and a final byte.
+struct Sequence {
+  enum class State { complete, incomplete, broken } state = State::broken;
+  std::size_t used = 0;  // bytes of the whole sequence, introducer included
+  std::uint8_t final = 0;
+  bool plainParameters = true;  // only digits and ';' (no private marker, no sub-parameters)
+  std::vector<int> parameters;  // empty fields are 0
+
+  int parameter(std::size_t i) const { return i < parameters.size() ? parameters[i] : 0; }
+  // The modifier bits of parameter i ("m" of "n ; m"): m - 1, or 0 when absent.
+  int modifiersAt(std::size_t i) const { return parameter(i) >= 2 ? parameter(i) - 1 : 0; }
+};
+
+Sequence scanSequence(Bytes bytes, std::size_t start) {
+  Sequence s;
+  s.parameters.push_back(0);
+  std::size_t i = start;
+  for (; i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F; ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b == ';') {
+      s.parameters.push_back(0);
+    } else if (b >= '0' && b <= '9') {
+      int& p = s.parameters.back();
+      p = std::min(p * 10 + (b - '0'), 9999);
+    } else {
+      s.plainParameters = false;
+    }
+  }
+  // rxvt ends its Shift forms of "ESC [ n ~" with '$', an intermediate byte elsewhere.
+  const bool rxvtShift = i < bytes.size() && bytes[i] == '$' && i > start;
+  if (!rxvtShift) {
+    for (; i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F; ++i) s.plainParameters = false;
+  }
+  if (i >= kLongestSequence) {
+    s.used = i;
+    return s;
+  }
+  if (i == bytes.size()) {
+    s.state = Sequence::State::incomplete;
+    s.used = i;
+    return s;
+  }
+  if (rxvtShift || (bytes[i] >= 0x40 && bytes[i] <= 0x7E)) {
+    s.state = Sequence::State::complete;
+    s.final = bytes[i];
+    s.used = i + 1;
+    return s;
+  }
+  s.used = i;  // a control byte or ESC cut the sequence short: it starts the next key
+  return s;
+}
+
+Key csiKey(const Sequence& s) {
+  if (!s.plainParameters) return kIgnored;
+  switch (s.final) {
+    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
+    case 'P': case 'Q': case 'R': case 'S':
+      return modified(cursorKey(s.final), s.modifiersAt(1));
+    case 'Z': return named(KeyName::shiftTab);
+    case '~': return modified(tildeKey(s.parameter(0)), s.modifiersAt(1));
+    case '^': return modified(tildeKey(s.parameter(0)), kCtrl);
+    case '$': return modified(tildeKey(s.parameter(0)), kShift);
+    case '@': return modified(tildeKey(s.parameter(0)), kCtrl | kShift);
+    default: return kIgnored;  // rxvt's Shift arrows "ESC [ a..d", keypad 5 "ESC [ E", ...
+  }
+}
+
+Key ss3Key(const Sequence& s) {
+  if (!s.plainParameters) return kIgnored;
+  // Old xterms put the modifier as the only parameter: "ESC O 5 P".
+  const int modifiers = s.modifiersAt(s.parameters.size() - 1);
+  switch (s.final) {
+    case 'a': return modified(named(KeyName::up), kCtrl);  // rxvt's Ctrl arrows
+    case 'b': return modified(named(KeyName::down), kCtrl);
+    case 'c': return modified(named(KeyName::right), kCtrl);
+    case 'd': return modified(named(KeyName::left), kCtrl);
+    case 'M': return Key::ofByte(13);  // keypad Enter in application mode
+    default: break;
+  }
+  if (s.final >= 'j' && s.final <= 'y') {  // keypad * + , - . / 0-9 in application mode
+    return Key::ofByte(static_cast<std::uint8_t>(s.final - 0x40));
+  }
+  return modified(cursorKey(s.final), modifiers);
+}
+
+// A UTF-8 sequence at the start of bytes.
+struct Utf8Char {
+  enum class State { complete, incomplete, invalid } state = State::invalid;
+  char32_t value = 0;
+  std::size_t used = 1;
+};
+
+Utf8Char decodeUtf8(Bytes bytes) {
+  Utf8Char c;
+  const std::uint8_t lead = bytes[0];
+  std::size_t length = 0;
+  char32_t min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, c.value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, c.value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, c.value = lead & 0x07u;
+  } else {
+    return c;
+  }
+  std::size_t i = 1;
+  for (; i < length && i < bytes.size(); ++i) {
+    if ((bytes[i] & 0xC0u) != 0x80u) {
+      c.used = i;
+      return c;
+    }
+    c.value = (c.value << 6) | (bytes[i] & 0x3Fu);
+  }
+  c.used = i;
+  if (i < length) {
+    c.state = Utf8Char::State::incomplete;
+    return c;
+  }
+  const bool surrogate = c.value >= 0xD800 && c.value <= 0xDFFF;
+  c.state = (c.value < min || c.value > 0x10FFFF || surrogate) ? Utf8Char::State::invalid
+                                                                : Utf8Char::State::complete;
+  return c;
+}
+
+bool isAltKeyByte(std::uint8_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+         b == '=';
+}
+
+// The common escape sequences of xterm, the Linux console, rxvt, screen and tmux.
+Result decodeCommonEscape(Bytes bytes, bool moreMayCome, bool utf8) {
+  const std::size_t n = bytes.size();
+  if (n == 1) return moreMayCome ? Result{} : take(kEscKey, 1);
+  const std::uint8_t second = bytes[1];
+
+  if (second == '[' && n >= 3 && bytes[2] == '[') {  // Linux console F1 to F5: "ESC [ [ A..E"
+    if (n == 3) return moreMayCome ? Result{} : take(kIgnored, 3);
+    const std::uint8_t last = bytes[3];
+    if (last < 0x40 || last > 0x7E) return take(kIgnored, 3);
+    return take(last >= 'A' && last <= 'E' ? function(last - 'A' + 1) : kIgnored, 4);
+  }
+  if (second == '[' || second == 'O') {
+    if (n == 2 && !moreMayCome) {  // Alt with '[' or with Shift-O, typed alone
+      return take(second == 'O' ? named(KeyName::alt, second) : kIgnored, 2);
+    }
+    const Sequence s = scanSequence(bytes, 2);
+    switch (s.state) {
+      case Sequence::State::incomplete:
+        if (moreMayCome) return Result{};
+        return take(kIgnored, s.used);
+      case Sequence::State::broken: return take(kIgnored, s.used);
+      case Sequence::State::complete: return take(second == '[' ? csiKey(s) : ss3Key(s), s.used);
+    }
+  }
+  if (second == kEsc) {
+    // rxvt sends Alt with a cursor key as ESC before its sequence; two Escs are two keys.
+    if (n == 2) return moreMayCome ? Result{} : take(kEscKey, 1);
+    if (bytes[2] != '[' && bytes[2] != 'O') return take(kEscKey, 1);
+    const Result inner = decodeCommonEscape(bytes.subspan(1), moreMayCome, utf8);
+    if (!inner) return inner;
+    return take(kIgnored, inner->used + 1);
+  }
+  if (isAltKeyByte(second)) return take(named(KeyName::alt, second), 2);
+  if (second >= 0x80 && utf8) {  // Alt with a non-ASCII character
+    const Utf8Char c = decodeUtf8(bytes.subspan(1));
+    if (c.state == Utf8Char::State::incomplete && moreMayCome) return Result{};
+    return take(kIgnored, c.used + 1);
+  }
+  return take(kIgnored, 2);
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(Settings settings) : settings_(std::move(settings)) {
+  std::erase_if(settings_.extra, [](const KeySequence& s) {
+    return s.bytes.size() < 2 || static_cast<std::uint8_t>(s.bytes[0]) != kEsc;
+  });
+}
+
+std::optional<DecodedKey> KeyDecoder::decode(Bytes bytes, bool moreMayCome) const {
+  if (bytes.empty()) return std::nullopt;
+  const std::uint8_t first = bytes[0];
+
+  if (first == kEsc) {
+    // The terminal's own sequences win where they differ from the common forms.
+    const KeySequence* match = nullptr;
+    bool longerMayCome = false;
+    for (const KeySequence& s : settings_.extra) {
+      const Bytes candidate{reinterpret_cast<const std::uint8_t*>(s.bytes.data()), s.bytes.size()};
+      if (candidate.size() <= bytes.size()) {
+        if (std::equal(candidate.begin(), candidate.end(), bytes.begin()) &&
+            (match == nullptr || match->bytes.size() < candidate.size())) {
+          match = &s;
+        }
+      } else if (moreMayCome && std::equal(bytes.begin(), bytes.end(), candidate.begin())) {
+        longerMayCome = true;
+      }
+    }
+    if (longerMayCome) return std::nullopt;
+    if (match != nullptr) return take(match->key, match->bytes.size());
+    return decodeCommonEscape(bytes, moreMayCome, settings_.utf8);
+  }
+  if (first == 0) return take(named(KeyName::ctrl2), 1);
+  if (first == settings_.eraseByte) return take(Key::ofByte(8), 1);
+  if (first < 0x80) return take(Key::ofByte(first), 1);
+
+  const Key refused = named(KeyName::refused);
+  if (!settings_.utf8) return take(refused, 1);
+  const Utf8Char c = decodeUtf8(bytes);
+  switch (c.state) {
+    case Utf8Char::State::incomplete:
+      if (moreMayCome) return std::nullopt;
+      return take(refused, c.used);
+    case Utf8Char::State::invalid: return take(refused, c.used);
+    case Utf8Char::State::complete: {
+      const std::optional<std::uint8_t> b = byteOfGlyph(c.value);
+      return take(b ? Key::ofByte(*b) : refused, c.used);
+    }
+  }
+  return take(refused, 1);
+}
+
+}  // namespace twolist::host

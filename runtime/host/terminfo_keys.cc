@@ -1,0 +1,112 @@
+#include "runtime/host/terminfo_keys.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace twolist::host {
+namespace {
+
+struct Capability {
+  std::size_t index;  // position in terminfo's table of string capabilities
+  Key key;
+};
+
+constexpr Key named(KeyName n, std::uint8_t b = 0) { return Key::named(n, b); }
+constexpr Key fkey(std::uint8_t n) { return Key::named(KeyName::function, n); }
+
+constexpr Capability kKeyCapabilities[] = {
+    {59, named(KeyName::del)},      {61, named(KeyName::down)},     {66, fkey(1)},
+    {67, fkey(10)},                 {68, fkey(2)},                  {69, fkey(3)},
+    {70, fkey(4)},                  {71, fkey(5)},                  {72, fkey(6)},
+    {73, fkey(7)},                  {74, fkey(8)},                  {75, fkey(9)},
+    {76, named(KeyName::home)},     {77, named(KeyName::insert)},   {79, named(KeyName::left)},
+    {81, named(KeyName::pageDown)}, {82, named(KeyName::pageUp)},   {83, named(KeyName::right)},
+    {87, named(KeyName::up)},       {148, named(KeyName::shiftTab)}, {164, named(KeyName::end)},
+    {216, fkey(11)},                {217, fkey(12)},
+};
+
+std::optional<int> read16(std::span<const std::uint8_t> data, std::size_t at) {
+  if (at + 2 > data.size()) return std::nullopt;
+  const int v = data[at] | (data[at + 1] << 8);
+  return v >= 0x8000 ? v - 0x10000 : v;
+}
+
+}  // namespace
+
+std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compiled) {
+  std::vector<KeySequence> keys;
+  const auto magic = read16(compiled, 0);
+  if (!magic || (*magic != 0432 && *magic != 01036)) return keys;
+  const std::size_t numberSize = *magic == 01036 ? 4 : 2;
+  int header[5];
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto v = read16(compiled, 2 + 2 * i);
+    if (!v || *v < 0) return keys;
+    header[i] = *v;
+  }
+  const auto count = [&](int i) { return static_cast<std::size_t>(header[i]); };
+  const std::size_t names = count(0), booleans = count(1), numbers = count(2),
+                    strings = count(3), tableSize = count(4);
+
+  std::size_t at = 12 + names + booleans;
+  at += at % 2;  // numbers start on an even byte
+  const std::size_t offsets = at + numbers * numberSize;
+  const std::size_t table = offsets + strings * 2;
+  if (table + tableSize > compiled.size()) return keys;
+
+  for (const Capability& c : kKeyCapabilities) {
+    if (c.index >= strings) continue;
+    const auto offset = read16(compiled, offsets + 2 * c.index);
+    if (!offset || *offset < 0) continue;  // absent (-1) or cancelled (-2)
+    const auto start = static_cast<std::size_t>(*offset);
+    std::size_t end = start;
+    while (end < tableSize && compiled[table + end] != 0) ++end;
+    if (end >= tableSize || end == start) continue;
+    keys.push_back(KeySequence{std::string(compiled.begin() + static_cast<std::ptrdiff_t>(table + start),
+                                           compiled.begin() + static_cast<std::ptrdiff_t>(table + end)),
+                               c.key});
+  }
+  return keys;
+}
+
+std::vector<KeySequence> loadTerminfoKeys(std::string_view term) {
+  if (term.empty() || term.find('/') != std::string_view::npos || term.front() == '.') return {};
+  std::vector<std::string> directories;
+  const auto add = [&](const char* d) {
+    if (d != nullptr && *d != '\0') directories.emplace_back(d);
+  };
+  add(std::getenv("TERMINFO"));
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    directories.push_back(std::string(home) + "/.terminfo");
+  }
+  if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr) {
+    std::string_view rest = list;
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view d = rest.substr(0, colon);
+      directories.emplace_back(d.empty() ? "/usr/share/terminfo" : d);
+      rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    }
+  }
+  for (const char* d : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) add(d);
+
+  constexpr char kHex[] = "0123456789abcdef";
+  const auto first = static_cast<unsigned char>(term.front());
+  const std::string letter(1, term.front());
+  const std::string hex{kHex[first >> 4], kHex[first & 0xF]};
+  for (const std::string& d : directories) {
+    for (const std::string& sub : {letter, hex}) {  // Linux uses the letter, macOS its hex code
+      std::ifstream file(d + "/" + sub + "/" + std::string(term), std::ios::binary);
+      if (!file) continue;
+      const std::vector<std::uint8_t> compiled{std::istreambuf_iterator<char>(file),
+                                               std::istreambuf_iterator<char>()};
+      return parseTerminfoKeys(compiled);
+    }
+  }
+  return {};
+}
+
+}  // namespace twolist::host

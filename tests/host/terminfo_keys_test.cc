@@ -1,0 +1,120 @@
+#include "runtime/host/terminfo_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace twolist::host {
+namespace {
+
+// A compiled entry as terminfo's compiler writes it: header, names, booleans, an even-byte
+// pad, numbers, string offsets, string table. Indices of string capabilities map to values;
+// an empty value is written as cancelled (-2).
+std::vector<std::uint8_t> compiledEntry(bool wideNumbers, std::size_t stringCount,
+                                        const std::map<std::size_t, std::string>& strings) {
+  std::vector<std::uint8_t> out;
+  const auto put16 = [&](int v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  };
+  const std::string names = "test|a made-up terminal";
+  std::string table;
+  std::vector<int> offsets(stringCount, -1);
+  for (const auto& [index, value] : strings) {
+    if (value.empty()) {
+      offsets[index] = -2;
+      continue;
+    }
+    offsets[index] = static_cast<int>(table.size());
+    table += value;
+    table += '\0';
+  }
+  put16(wideNumbers ? 01036 : 0432);
+  put16(static_cast<int>(names.size() + 1));
+  put16(1);  // one boolean: with the names it makes an odd count, so a pad byte follows
+  put16(1);  // one number
+  put16(static_cast<int>(stringCount));
+  put16(static_cast<int>(table.size()));
+  out.insert(out.end(), names.begin(), names.end());
+  out.push_back(0);
+  out.push_back(1);
+  if (out.size() % 2 != 0) out.push_back(0);
+  for (int i = 0; i < (wideNumbers ? 2 : 1); ++i) put16(80);
+  for (int o : offsets) put16(o);
+  out.insert(out.end(), table.begin(), table.end());
+  return out;
+}
+
+std::map<std::string, KeyName> byBytes(const std::vector<KeySequence>& keys) {
+  std::map<std::string, KeyName> m;
+  for (const KeySequence& k : keys) m[k.bytes] = k.key.name;
+  return m;
+}
+
+TEST(TerminfoKeysTest, ReadsTheEditorsKeysFromBothFormats) {
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "32-bit numbers" : "16-bit numbers");
+    const auto entry = compiledEntry(wide, 218,
+                                     {{87, "\x1bOA"},      // up
+                                      {66, "\x1b[[A"},     // F1
+                                      {217, "\x1b[24~"},   // F12
+                                      {76, ""},            // home, cancelled
+                                      {59, "\x1b[3~"},     // delete
+                                      {0, "\x1b[L"}});     // not a key: left out
+    const auto keys = parseTerminfoKeys(entry);
+    EXPECT_EQ(keys.size(), 4u);
+    const auto m = byBytes(keys);
+    EXPECT_EQ(m.at("\x1bOA"), KeyName::up);
+    EXPECT_EQ(m.at("\x1b[[A"), KeyName::function);
+    EXPECT_EQ(m.at("\x1b[3~"), KeyName::del);
+    const auto f12 = std::find_if(keys.begin(), keys.end(),
+                                  [](const KeySequence& k) { return k.bytes == "\x1b[24~"; });
+    ASSERT_NE(f12, keys.end());
+    EXPECT_EQ(f12->key, Key::named(KeyName::function, 12));
+  }
+}
+
+TEST(TerminfoKeysTest, MalformedEntriesGiveNothing) {
+  auto entry = compiledEntry(false, 100, {{87, "\x1bOA"}});
+  EXPECT_EQ(parseTerminfoKeys(entry).size(), 1u);
+
+  auto badMagic = entry;
+  badMagic[0] = 0x55;
+  EXPECT_TRUE(parseTerminfoKeys(badMagic).empty());
+
+  auto truncated = entry;
+  truncated.resize(entry.size() - 2);  // the string table runs past the end
+  EXPECT_TRUE(parseTerminfoKeys(truncated).empty());
+
+  EXPECT_TRUE(parseTerminfoKeys({}).empty());
+
+  // Offsets that point past the table, or at a string without its end, are skipped.
+  auto unterminated = compiledEntry(false, 100, {{87, "\x1bOA"}, {61, "\x1bOB"}});
+  unterminated.back() = 'x';
+  const auto left = byBytes(parseTerminfoKeys(unterminated));
+  EXPECT_EQ(left.count("\x1bOB"), 1u);  // index 61 comes first in the table
+  EXPECT_EQ(left.count("\x1bOA"), 0u);
+}
+
+TEST(TerminfoKeysTest, LoadsTheLinuxConsolesDescription) {
+  if (!std::filesystem::exists("/lib/terminfo/l/linux") &&
+      !std::filesystem::exists("/usr/share/terminfo/l/linux")) {
+    GTEST_SKIP() << "no terminfo description of the Linux console here";
+  }
+  const auto m = byBytes(loadTerminfoKeys("linux"));
+  EXPECT_EQ(m.at("\x1b[[A"), KeyName::function);
+  EXPECT_EQ(m.at("\x1b[1~"), KeyName::home);
+  EXPECT_EQ(m.at("\x1b[4~"), KeyName::end);
+  EXPECT_EQ(m.at("\x1b[A"), KeyName::up);
+  EXPECT_TRUE(loadTerminfoKeys("").empty());
+  EXPECT_TRUE(loadTerminfoKeys("../l/linux").empty());
+  EXPECT_TRUE(loadTerminfoKeys("no-such-terminal-here").empty());
+}
+
+}  // namespace
+}  // namespace twolist::host
