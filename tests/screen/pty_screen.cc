@@ -1,0 +1,224 @@
+#include "tests/screen/pty_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace twolist {
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+                     const std::vector<std::string>& env) {
+  vterm_ = vterm_new(kRows, kColumns);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &PtyScreen::onOutput, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  callbacks_.settermprop = &PtyScreen::onTermProp;
+  callbacks_.bell = &PtyScreen::onBell;
+  // The callbacks go in before the reset, which reports the starting cursor properties.
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  // Everything the child needs is made before the fork: only exec-safe calls follow it.
+  std::vector<std::string> args = argv;
+  std::vector<std::string> environment = env;
+  std::vector<char*> argPointers = pointersTo(args);
+  std::vector<char*> envPointers = pointersTo(environment);
+  std::string directory = workDir.string();
+
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  child_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (child_ < 0) {
+    vterm_free(vterm_);
+    throw std::runtime_error("forkpty failed");
+  }
+  if (child_ == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execve(argPointers[0], argPointers.data(), envPointers.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyScreen::~PtyScreen() {
+  if (!exitStatus_) {
+    kill(child_, SIGKILL);
+    int status = 0;
+    waitpid(child_, &status, 0);
+  }
+  close(master_);
+  vterm_free(vterm_);
+}
+
+int PtyScreen::onTermProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* self = static_cast<PtyScreen*>(user);
+  switch (prop) {
+    case VTERM_PROP_CURSORVISIBLE:
+      self->cursorVisible_ = value->boolean != 0;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      self->cursorShape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::underline
+                           : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::bar
+                                                                              : CursorShape::block;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      if (value->boolean) self->altScreenSeen_ = true;
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int PtyScreen::onBell(void* user) {
+  ++static_cast<PtyScreen*>(user)->bells_;
+  return 1;
+}
+
+void PtyScreen::onOutput(const char* bytes, std::size_t length, void* user) {
+  // The terminal's replies (cursor reports, device attributes) and the keys it makes.
+  static_cast<PtyScreen*>(user)->writeAll(std::string_view(bytes, length));
+}
+
+void PtyScreen::writeAll(std::string_view bytes) {
+  while (!bytes.empty() && !closed_) {
+    ssize_t written = write(master_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+      return;  // the program has gone; what it would have read no longer matters
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd out{master_, POLLOUT, 0};
+      poll(&out, 1, 100);
+    }
+  }
+}
+
+void PtyScreen::send(std::string_view bytes) { writeAll(bytes); }
+
+void PtyScreen::press(VTermKey key, VTermModifier modifiers) {
+  vterm_keyboard_key(vterm_, key, modifiers);
+}
+
+void PtyScreen::readAvailable(std::chrono::milliseconds timeout) {
+  if (closed_) return;
+  pollfd in{master_, POLLIN, 0};
+  if (poll(&in, 1, static_cast<int>(timeout.count())) <= 0) return;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    // EIO (Linux, once the slave side is closed everywhere) or end of data: the program is done.
+    if (got == 0 || errno != EAGAIN) closed_ = true;
+    return;
+  }
+}
+
+bool PtyScreen::waitFor(const std::function<bool()>& predicate,
+                        std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (predicate()) return true;
+    if (closed_ || std::chrono::steady_clock::now() >= until) return false;
+    readAvailable(std::chrono::milliseconds(20));
+  }
+}
+
+std::optional<int> PtyScreen::waitForExit(std::chrono::milliseconds deadline) {
+  if (exitStatus_) return exitStatus_;
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (!closed_ && std::chrono::steady_clock::now() < until) {
+    readAvailable(std::chrono::milliseconds(20));
+  }
+  for (;;) {
+    int status = 0;
+    if (waitpid(child_, &status, WNOHANG) == child_) {
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      return exitStatus_;
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+    poll(nullptr, 0, 10);
+  }
+  return std::nullopt;
+}
+
+std::string PtyScreen::row(int row) const {
+  std::string text;
+  std::size_t kept = 0;
+  for (int column = 1; column <= kColumns; ++column) {
+    char32_t c = cell(row, column);
+    appendUtf8(text, c);
+    if (c != U' ') kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
+char32_t PtyScreen::cell(int row, int column) const {
+  VTermScreenCell content{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &content);
+  return content.chars[0] == 0 ? U' ' : static_cast<char32_t>(content.chars[0]);
+}
+
+CursorState PtyScreen::cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return CursorState{position.row + 1, position.col + 1, cursorVisible_, cursorShape_};
+}
+
+std::string PtyScreen::dump() const {
+  std::string text;
+  for (int r = 1; r <= kRows; ++r) {
+    text += (r < 10 ? " " : "") + std::to_string(r) + "|" + row(r) + "\n";
+  }
+  CursorState c = cursor();
+  text += "cursor at " + std::to_string(c.row) + "," + std::to_string(c.column) +
+          (c.visible ? " visible " : " hidden ") +
+          (c.shape == CursorShape::block       ? "block"
+           : c.shape == CursorShape::underline ? "underline"
+                                               : "bar") +
+          (closed_ ? ", terminal closed" : "") + "\n";
+  return text;
+}
+
+}  // namespace twolist

@@ -1,0 +1,93 @@
+#pragma once
+// Runs a program on a pseudo-terminal of 25 rows by 80 columns and shows everything it writes on
+// an emulated terminal (libvterm, UTF-8, alternate screen allowed so that a switch to it is seen),
+// which the tests read back: rows as UTF-8 text, cells, the cursor with its visibility and shape.
+// Rows and columns count from 1, as the program's own do. Nothing here sleeps for a fixed time:
+// every wait polls the terminal until a condition holds or a deadline passes.
+
+#include <sys/types.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twolist {
+
+enum class CursorShape { block, underline, bar };
+
+struct CursorState {
+  int row = 1;
+  int column = 1;
+  bool visible = true;
+  CursorShape shape = CursorShape::block;
+};
+
+class PtyScreen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  // Long enough for a loaded machine; reached only when a test fails.
+  static constexpr std::chrono::milliseconds kDeadline{10'000};
+
+  // Starts argv[0] (a path) with argv in workDir, the pty's slave as its controlling terminal and
+  // standard streams, and exactly the environment env ("NAME=value" entries).
+  PtyScreen(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+            const std::vector<std::string>& env);
+  // Kills the child if it still runs, then reaps it.
+  ~PtyScreen();
+  PtyScreen(const PtyScreen&) = delete;
+  PtyScreen& operator=(const PtyScreen&) = delete;
+
+  // Bytes typed on the keyboard, as given.
+  void send(std::string_view bytes);
+  // What this terminal sends for a key, in the keyboard modes the program has set.
+  void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+
+  // Takes in the program's output until predicate holds; false when the deadline passed first
+  // or the program closed the terminal without the predicate holding.
+  bool waitFor(const std::function<bool()>& predicate,
+               std::chrono::milliseconds deadline = kDeadline);
+  // Waits until the program has closed the terminal and ended. Its exit code, or minus the
+  // signal number that ended it; nullopt when it still runs at the deadline.
+  std::optional<int> waitForExit(std::chrono::milliseconds deadline = kDeadline);
+  // True once reading the terminal gives end of data (every slave descriptor is closed).
+  bool closed() const { return closed_; }
+
+  // The row as UTF-8, blank cells as spaces, trailing blanks dropped.
+  std::string row(int row) const;
+  // The character of a cell; a blank (erased) cell is U+0020.
+  char32_t cell(int row, int column) const;
+  CursorState cursor() const;
+  // Whether the program ever switched the terminal to its alternate screen.
+  bool altScreenSeen() const { return altScreenSeen_; }
+  int bells() const { return bells_; }
+  // Every row and the cursor, for failure messages.
+  std::string dump() const;
+
+ private:
+  static int onTermProp(VTermProp prop, VTermValue* value, void* user);
+  static int onBell(void* user);
+  static void onOutput(const char* bytes, std::size_t length, void* user);
+
+  void readAvailable(std::chrono::milliseconds timeout);
+  void writeAll(std::string_view bytes);
+
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  int master_ = -1;
+  pid_t child_ = -1;
+  std::optional<int> exitStatus_;
+  bool closed_ = false;
+  bool cursorVisible_ = true;
+  CursorShape cursorShape_ = CursorShape::block;
+  bool altScreenSeen_ = false;
+  int bells_ = 0;
+};
+
+}  // namespace twolist
