@@ -1,0 +1,23 @@
+#pragma once
+// One run of the real twolist with standard input read from a file and standard output and
+// standard error written to files, in a session of its own with no controlling terminal, so
+// that no byte of the run can reach a terminal or be read from one.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tests/screen/scratch_directory.h"
+
+namespace twolist {
+
+struct RedirectedRun {
+  std::string output;         // the whole standard output
+  std::string errors;         // standard error, shown when a test fails
+  std::optional<int> status;  // the exit code; minus the signal that ended it; nullopt: killed at the deadline
+
+  // Runs the program in dir with input as its standard input. Waits at most 10 seconds.
+  static RedirectedRun of(const ScratchDirectory& dir, std::string_view input);
+};
+
+}  // namespace twolist
