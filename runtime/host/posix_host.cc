@@ -1,0 +1,7 @@
+#include "runtime/host/posix_host.h"
+
+namespace twolist::host {
+
+PosixHost::PosixHost() : system_(terminal_.keyboardFd(), terminal_.displayFd()) {}
+
+}  // namespace twolist::host

@@ -1,0 +1,59 @@
+#include "runtime/host/posix_standard_streams.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace twolist::host {
+namespace {
+
+// Output is sent on its own once this much has gathered.
+constexpr std::size_t kOutputBufferSize = 64 * 1024;
+constexpr std::size_t kInputBufferSize = 4096;
+
+}  // namespace
+
+PosixStandardStreams::PosixStandardStreams()
+    : outputIsTerminal_(isatty(STDOUT_FILENO) == 1), inputIsTerminal_(isatty(STDIN_FILENO) == 1) {}
+
+PosixStandardStreams::~PosixStandardStreams() { flushOutput(); }
+
+void PosixStandardStreams::writeOutput(std::string_view bytes) {
+  output_ += bytes;
+  if (output_.size() >= kOutputBufferSize) flushOutput();
+}
+
+void PosixStandardStreams::flushOutput() {
+  std::string_view rest = output_;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+    } else {
+      break;
+    }
+  }
+  output_.clear();
+}
+
+int PosixStandardStreams::readInputByte() {
+  if (inputAt_ == input_.size()) {
+    input_.resize(kInputBufferSize);
+    inputAt_ = 0;
+    ssize_t n = 0;
+    do {
+      n = ::read(STDIN_FILENO, input_.data(), input_.size());
+    } while (n < 0 && errno == EINTR);
+    input_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (input_.empty()) return -1;
+  }
+  return input_[inputAt_++];
+}
+
+}  // namespace twolist::host

@@ -1,0 +1,39 @@
+#pragma once
+// Standard input and output of the process (file descriptors 0 and 1), buffered.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "runtime/host/standard_streams.h"
+
+namespace twolist::host {
+
+class PosixStandardStreams final : public StandardStreams {
+ public:
+  PosixStandardStreams();
+  // Sends what is still buffered.
+  ~PosixStandardStreams() override;
+  PosixStandardStreams(const PosixStandardStreams&) = delete;
+  PosixStandardStreams& operator=(const PosixStandardStreams&) = delete;
+
+  // A stream is the console when it is a terminal (checked once, at construction).
+  bool outputIsConsole() const override { return outputIsTerminal_; }
+  bool inputIsConsole() const override { return inputIsTerminal_; }
+
+  void writeOutput(std::string_view bytes) override;
+  // Writes everything buffered, through partial writes and interruptions. When standard output
+  // refuses (closed, or a full disk) the bytes are dropped: there is nowhere to report it.
+  void flushOutput() override;
+
+  int readInputByte() override;
+
+ private:
+  bool outputIsTerminal_;
+  bool inputIsTerminal_;
+  std::string output_;
+  std::vector<unsigned char> input_;
+  std::size_t inputAt_ = 0;
+};
+
+}  // namespace twolist::host

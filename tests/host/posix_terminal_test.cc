@@ -1,0 +1,107 @@
+#include "runtime/host/posix_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/host/cell_terminal.h"
+#include "tests/host/pseudo_terminal.h"
+
+namespace twolist::host {
+namespace {
+
+using testing::Pty;
+
+ScreenCells withText(int row, int column, std::string_view text) {
+  ScreenCells cells;
+  for (char c : text) cells.at(row, column++) = static_cast<std::uint8_t>(c);
+  return cells;
+}
+
+TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  testing::CellTerminal screen(25, 80);
+
+  // Many changes in a burst, then the flush before a key is read: the terminal ends up
+  // showing the last of them.
+  ScreenCells cells = withText(3, 5, "\xC9\xCD\xBB listing");
+  for (int i = 0; i < 1000; ++i) {
+    cells.at(20, 2) = static_cast<std::uint8_t>('0' + i % 10);
+    terminal.changed(cells, CursorView{});
+  }
+  const CursorView waiting{11, 14, true, true};
+  terminal.flush(cells, waiting);
+  screen.apply(pty.readUntil("\x1b[?25h"));
+  EXPECT_EQ(screen.faults(), 0);
+  EXPECT_EQ(screen.at(3, 5), U'╔');
+  EXPECT_EQ(screen.at(3, 8), U' ');
+  EXPECT_EQ(screen.at(3, 9), U'l');
+  EXPECT_EQ(screen.at(20, 2), U'9');
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_EQ(screen.cursorShape(), 2);
+  EXPECT_EQ(screen.row(), 11);
+  EXPECT_EQ(screen.column(), 14);
+
+  terminal.bell();
+  EXPECT_EQ(pty.readUntil("\a"), "\a");
+
+  // The end: cursor hidden while the program works, then shown with the default shape.
+  cells.at(24, 1) = 'x';
+  terminal.close(cells, CursorView{24, 2, false, false});
+  const std::string end = pty.readUntil("\x1b[0 q\x1b[?25h");
+  screen.apply(end);
+  EXPECT_EQ(screen.faults(), 0);
+  EXPECT_EQ(screen.at(24, 1), U'x');
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_EQ(screen.cursorShape(), 0);
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(screen.column(), 2);
+  EXPECT_EQ(end.find("\x1b[?1049"), std::string::npos);  // never the alternate screen
+}
+
+TEST(PosixTerminalTest, ReadsKeysAsTheyArrive) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  EXPECT_FALSE(terminal.keyWaiting());
+
+  pty.type("\x1b[A");
+  EXPECT_EQ(terminal.readKey(), Key::named(KeyName::up));
+  pty.type("\x1b");  // nothing follows: Esc once the short wait has run out
+  EXPECT_EQ(terminal.readKey(), Key::ofByte(27));
+  pty.type("\x7f\xc3\xa9");
+  EXPECT_EQ(terminal.readKey(), Key::ofByte(8));
+  EXPECT_EQ(terminal.readKey(), Key::ofByte(0x82));
+
+  pty.type("ab");
+  ASSERT_TRUE(pty.waitForTypeAhead(2));
+  EXPECT_TRUE(terminal.keyWaiting());
+  EXPECT_EQ(terminal.readKey(), Key::ofByte('a'));
+  EXPECT_TRUE(terminal.keyWaiting());
+  EXPECT_EQ(terminal.readKey(), Key::ofByte('b'));
+  EXPECT_FALSE(terminal.keyWaiting());
+
+  pty.type("xyz");
+  ASSERT_TRUE(pty.waitForTypeAhead(3));
+  EXPECT_TRUE(terminal.keyWaiting());  // takes some of them into the terminal's own buffer
+  terminal.discardTypeAhead();
+  EXPECT_FALSE(terminal.keyWaiting());
+}
+
+TEST(PosixTerminalTest, WithoutAKeyboardEveryKeyIsABreak) {
+  PosixTerminal none(-1, -1, ScreenRenderer::Glyphs::ascii, {});
+  EXPECT_FALSE(none.keyWaiting());
+  EXPECT_EQ(none.readKey(), Key::ofByte(3));
+  none.flush(ScreenCells{}, CursorView{});  // nothing to draw on, and no harm
+
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal hungUp(-1, pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  pty.closeMaster();
+  EXPECT_EQ(hungUp.readKey(), Key::ofByte(3));
+}
+
+}  // namespace
+}  // namespace twolist::host
