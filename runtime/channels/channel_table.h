@@ -1,24 +1,68 @@
 #pragma once
 // The numbered text file channels (1 to 255). Every failure raises a run-time error through
 // raiseError and does not return.
+//
+// Lines read end at a CR (an LF right after it is consumed with it); an LF is an ordinary byte of
+// the line, and so is a CR right after such an LF; NUL bytes are dropped; in a disk file 0x1A
+// ends the data and is never consumed. Lines written end with CR LF and nothing else. Disk files
+// move through a 512-byte buffer with one host read or write per block; devices (character
+// devices and FIFOs) move one byte at a time and know no end mark. An output file keeps its old
+// content until its buffer is first written out, when it is cut to length zero.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace twolist {
+#include "runtime/channels/channel_mode.h"
+#include "runtime/channels/file_channel.h"
+#include "runtime/host/file_system.h"
 
-enum class ChannelMode { input, output };
+namespace twolist {
 
 class ChannelTable {
  public:
+  static constexpr std::size_t kLongestLine = 32766;
+
+  // Every file call goes through files, which must outlive the table.
+  explicit ChannelTable(host::FileSystem& files);
+  // Lets go of the handles still open without writing anything: writing out is the work of
+  // closeAllChannels, which every ending of the program runs.
+  ~ChannelTable();
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  // Opens the named file on a free channel. For output the file must not be open on another
+  // channel, neither by the same normalised name nor through a link. Nothing of a failed open
+  // stays behind.
   void openChannel(std::string_view name, int channel, ChannelMode mode);
+  // The next line of an input channel, without its line end.
   std::string readLine(int channel);
+  // Whether the next readLine would find no data; uses up no byte.
   bool atEnd(int channel);
   void writeLine(int channel, std::string_view text);
   // Closes the listed channels from the last listed to the first; an empty list closes all.
+  // Numbers without an open channel are passed over.
   void closeChannels(const std::vector<int>& channels);
   void closeAllChannels();
+
+  bool isOpen(int channel) const { return channels_.contains(channel); }
+
+ private:
+  FileChannel& openOn(int channel);
+  FileChannel& inputOn(int channel);
+  host::FileHandle openHost(const std::string& path, ChannelMode mode);
+  host::FileHandle createHost(const std::string& hostPath);
+  bool fillBuffer(FileChannel& channel);
+  void putBytes(FileChannel& channel, const char* data, std::size_t size);
+  void flushChannel(FileChannel& channel, bool closing);
+  void closeChannel(int channel);
+  // Closes the handle without writing and frees the number.
+  void dropChannel(int channel);
+
+  host::FileSystem& files_;
+  std::map<int, std::unique_ptr<FileChannel>> channels_;
 };
 
 }  // namespace twolist

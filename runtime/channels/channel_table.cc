@@ -1,0 +1,408 @@
+#include "runtime/channels/channel_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "runtime/channels/file_name.h"
+#include "runtime/channels/resolved_name.h"
+#include "runtime/errors/run_time_error.h"
+
+namespace twolist {
+namespace {
+
+using host::FileFailure;
+
+constexpr int kIllegalFunctionCall = 5;
+constexpr int kOutOfMemory = 7;
+constexpr int kBadFileNameOrNumber = 52;
+constexpr int kFileNotFound = 53;
+constexpr int kBadFileMode = 54;
+constexpr int kFileAlreadyOpen = 55;
+constexpr int kDeviceIoError = 57;
+constexpr int kDiskFull = 61;
+constexpr int kInputPastEnd = 62;
+constexpr int kTooManyFiles = 67;
+constexpr int kDeviceUnavailable = 68;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathFileAccessError = 75;
+constexpr int kPathNotFound = 76;
+
+constexpr char kCr = 0x0D;
+constexpr char kLf = 0x0A;
+constexpr char kEndMark = 0x1A;
+
+// The hardware failures, which end any operation with their own number.
+std::optional<int> hardwareError(FileFailure failure, bool isDevice) {
+  switch (failure) {
+    case FileFailure::writeProtected: return kPermissionDenied;
+    case FileFailure::unitMissing: return kDeviceUnavailable;
+    case FileFailure::outOfPaper: return 27;
+    case FileFailure::writeFault: return 25;
+    case FileFailure::notReady: return isDevice ? 24 : 71;
+    case FileFailure::unrecognisedMedium: return isDevice ? kDeviceIoError : 72;
+    case FileFailure::ioError: return kDeviceIoError;
+    default: return std::nullopt;
+  }
+}
+
+// An access refusal: 70 when another program shares or locks the file, else 75.
+std::optional<int> refusalError(FileFailure failure) {
+  if (failure == FileFailure::sharingConflict) return kPermissionDenied;
+  if (failure == FileFailure::accessDenied) return kPathFileAccessError;
+  return std::nullopt;
+}
+
+int openError(FileFailure failure, ChannelMode mode) {
+  if (const auto number = hardwareError(failure, false)) return *number;
+  if (failure == FileFailure::pathNotFound) return kPathNotFound;
+  if (const auto number = refusalError(failure)) return *number;
+  return mode == ChannelMode::input ? kFileNotFound : kTooManyFiles;
+}
+
+// The create itself, and the open for writing that follows it (reopen).
+int createError(FileFailure failure, bool reopen) {
+  if (const auto number = hardwareError(failure, false)) return *number;
+  if (const auto number = refusalError(failure)) return *number;
+  if (reopen && failure == FileFailure::notFound) return kFileNotFound;
+  return kTooManyFiles;  // no room in the directory, no free handle, or any other reason
+}
+
+// A read, write, cut or close that the host refused.
+int transferError(FileFailure failure, bool isDevice) {
+  if (const auto number = hardwareError(failure, isDevice)) return *number;
+  if (isDevice) return kDeviceIoError;
+  return failure == FileFailure::sharingConflict ? kPermissionDenied : kPathFileAccessError;
+}
+
+bool isHardware(FileFailure failure) { return hardwareError(failure, false).has_value(); }
+
+// The bytes that stop the scan of a buffer for the end of a line.
+constexpr std::array<bool, 256> stopBytes(bool endMark) {
+  std::array<bool, 256> stops{};
+  stops[static_cast<unsigned char>(kCr)] = true;
+  stops[static_cast<unsigned char>(kLf)] = true;
+  stops[0] = true;
+  stops[static_cast<unsigned char>(kEndMark)] = endMark;
+  return stops;
+}
+constexpr std::array<bool, 256> kDiskStops = stopBytes(true);
+constexpr std::array<bool, 256> kDeviceStops = stopBytes(false);
+
+// A handle that is closed again unless the channel takes it over.
+class PendingHandle {
+ public:
+  PendingHandle(host::FileSystem& files, host::FileHandle handle) : files_(files), handle_(handle) {}
+  ~PendingHandle() {
+    if (owned_) static_cast<void>(files_.close(handle_));
+  }
+  PendingHandle(const PendingHandle&) = delete;
+  PendingHandle& operator=(const PendingHandle&) = delete;
+  host::FileHandle handle() const { return handle_; }
+  host::FileHandle release() {
+    owned_ = false;
+    return handle_;
+  }
+
+ private:
+  host::FileSystem& files_;
+  host::FileHandle handle_;
+  bool owned_ = true;
+};
+
+}  // namespace
+
+ChannelTable::ChannelTable(host::FileSystem& files) : files_(files) {}
+
+ChannelTable::~ChannelTable() {
+  for (const auto& [number, channel] : channels_) static_cast<void>(files_.close(channel->handle));
+}
+
+FileChannel& ChannelTable::openOn(int channel) {
+  const auto found = channels_.find(channel);
+  if (found == channels_.end()) raiseError(kBadFileNameOrNumber);
+  return *found->second;
+}
+
+FileChannel& ChannelTable::inputOn(int channel) {
+  FileChannel& open = openOn(channel);
+  if (open.mode != ChannelMode::input) raiseError(kBadFileMode);
+  return open;
+}
+
+void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode mode) {
+  if (name.empty()) raiseError(kBadFileNameOrNumber);
+  // No device stands behind the device words on this host.
+  if (isDeviceWord(name)) raiseError(kDeviceUnavailable);
+  std::string path = normaliseName(name);
+  if (channel < 1 || channel > 255) raiseError(kBadFileNameOrNumber);
+  if (channels_.contains(channel)) raiseError(kFileAlreadyOpen);
+  if (mode == ChannelMode::output) {
+    for (const auto& [number, open] : channels_) {
+      if (open->path == path) raiseError(kFileAlreadyOpen);
+    }
+  }
+
+  PendingHandle owned(files_, openHost(path, mode));
+  const host::FileHandle raw = owned.handle();
+  host::FileStatus status;
+  if (const FileFailure failure = files_.statusOf(raw, status); failure != FileFailure::none) {
+    raiseError(openError(failure, mode));
+  }
+  if (status.kind == host::FileKind::directory) raiseError(kPathFileAccessError);
+  const bool isDevice =
+      status.kind == host::FileKind::characterDevice || status.kind == host::FileKind::fifo;
+  // Two names can reach one file through a link: a report must never cut a file that another
+  // channel has open.
+  if (mode == ChannelMode::output && !isDevice) {
+    for (const auto& [number, open] : channels_) {
+      if (!open->isDevice && open->identity == status.identity) raiseError(kFileAlreadyOpen);
+    }
+  }
+
+  std::unique_ptr<FileChannel> made;
+  try {
+    made = std::make_unique<FileChannel>();
+  } catch (const std::bad_alloc&) {
+    raiseError(kOutOfMemory);
+  }
+  if (isDevice) {
+    if (files_.prepareDevice(raw) != FileFailure::none) raiseError(kDeviceIoError);
+  }
+  made->number = channel;
+  made->mode = mode;
+  made->handle = raw;
+  made->identity = status.identity;
+  made->isDevice = isDevice;
+  made->dataLeft = true;
+  made->truncatePending = mode == ChannelMode::output && !isDevice;
+  made->path = std::move(path);
+  try {
+    channels_.emplace(channel, std::move(made));
+  } catch (const std::bad_alloc&) {
+    raiseError(kOutOfMemory);
+  }
+  owned.release();
+}
+
+host::FileHandle ChannelTable::openHost(const std::string& path, ChannelMode mode) {
+  // Drive C is the only drive there is.
+  if (path.front() != 'C') raiseError(kDeviceUnavailable);
+  const ResolvedName resolved = resolveName(files_, path);
+  using Outcome = ResolvedName::Outcome;
+  switch (resolved.outcome) {
+    case Outcome::refused: raiseError(openError(resolved.failure, mode));
+    case Outcome::ambiguous:
+    case Outcome::directory: raiseError(kPathFileAccessError);
+    case Outcome::pathNotFound: raiseError(kPathNotFound);
+    case Outcome::missing:
+      if (mode == ChannelMode::input) raiseError(kFileNotFound);
+      return createHost(resolved.hostPath);
+    case Outcome::found: break;
+  }
+  host::FileHandle handle = -1;
+  if (mode == ChannelMode::input) {
+    if (const FileFailure failure = files_.openForReading(resolved.hostPath, handle);
+        failure != FileFailure::none) {
+      raiseError(openError(failure, mode));
+    }
+    return handle;
+  }
+  const FileFailure failure = files_.openForWriting(resolved.hostPath, handle);
+  if (failure == FileFailure::notFound) return createHost(resolved.hostPath);
+  if (failure != FileFailure::none) raiseError(openError(failure, mode));
+  return handle;
+}
+
+// The new file is closed at once and opened for writing again, as every output file is.
+host::FileHandle ChannelTable::createHost(const std::string& hostPath) {
+  host::FileHandle handle = -1;
+  if (const FileFailure failure = files_.create(hostPath, handle); failure != FileFailure::none) {
+    raiseError(createError(failure, false));
+  }
+  if (const FileFailure failure = files_.close(handle); failure != FileFailure::none) {
+    raiseError(createError(failure, false));
+  }
+  if (const FileFailure failure = files_.openForWriting(hostPath, handle);
+      failure != FileFailure::none) {
+    raiseError(createError(failure, true));
+  }
+  return handle;
+}
+
+// Makes sure a byte waits in the buffer; false at the end of the data, which is for good.
+bool ChannelTable::fillBuffer(FileChannel& channel) {
+  if (!channel.dataLeft) return false;
+  if (channel.bufferPos < channel.bufferCount) return true;
+  std::size_t count = 0;
+  if (const FileFailure failure =
+          files_.read(channel.handle, channel.buffer.data(), channel.capacity(), count);
+      failure != FileFailure::none) {
+    raiseError(transferError(failure, channel.isDevice));
+  }
+  if (count == 0) {
+    channel.dataLeft = false;
+    return false;
+  }
+  channel.bufferCount = count;
+  channel.bufferPos = 0;
+  return true;
+}
+
+std::string ChannelTable::readLine(int channel) {
+  FileChannel& in = inputOn(channel);
+  const std::array<bool, 256>& stops = in.isDevice ? kDeviceStops : kDiskStops;
+  std::string line;
+  bool afterLf = false;  // the last byte taken was an LF of the line
+  bool tookAny = false;
+  const auto grow = [&](const char* bytes, std::size_t size) {
+    if (line.size() + size > kLongestLine) raiseError(kIllegalFunctionCall);
+    line.append(bytes, size);
+  };
+  for (;;) {
+    if (!fillBuffer(in)) {
+      if (!tookAny) raiseError(kInputPastEnd);
+      return line;
+    }
+    const char* const begin = in.buffer.data() + in.bufferPos;
+    const char* const end = in.buffer.data() + in.bufferCount;
+    const char* stop = begin;
+    while (stop != end && !stops[static_cast<unsigned char>(*stop)]) ++stop;
+    if (stop != begin) {
+      grow(begin, static_cast<std::size_t>(stop - begin));
+      afterLf = false;
+      tookAny = true;
+    }
+    in.bufferPos = static_cast<std::size_t>(stop - in.buffer.data());
+    if (stop == end) continue;
+
+    const char b = *stop;
+    if (b == kEndMark) {  // stays unread: the data end here
+      in.dataLeft = false;
+      if (!tookAny) raiseError(kInputPastEnd);
+      return line;
+    }
+    ++in.bufferPos;
+    tookAny = true;
+    if (b == kCr && !afterLf) {
+      // The byte after the CR: an LF goes with it, an end mark ends the data, any other byte
+      // begins the next line.
+      if (fillBuffer(in)) {
+        const char next = in.buffer[in.bufferPos];
+        if (next == kLf) {
+          ++in.bufferPos;
+        } else if (next == kEndMark && !in.isDevice) {
+          in.dataLeft = false;
+        }
+      }
+      return line;
+    }
+    if (b == kCr || b == kLf) {
+      grow(&b, 1);
+      afterLf = b == kLf;
+    } else {
+      afterLf = false;  // a NUL, dropped
+    }
+  }
+}
+
+bool ChannelTable::atEnd(int channel) {
+  FileChannel& in = inputOn(channel);
+  if (!fillBuffer(in)) return true;
+  if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {
+    in.dataLeft = false;
+    return true;
+  }
+  return false;
+}
+
+void ChannelTable::writeLine(int channel, std::string_view text) {
+  FileChannel& out = openOn(channel);
+  if (out.mode != ChannelMode::output) raiseError(kBadFileMode);
+  if (out.isDevice) {
+    // A device never receives the end mark.
+    std::string passed;
+    std::remove_copy(text.begin(), text.end(), std::back_inserter(passed), kEndMark);
+    putBytes(out, passed.data(), passed.size());
+  } else {
+    putBytes(out, text.data(), text.size());
+  }
+  constexpr char kLineEnd[] = {kCr, kLf};
+  putBytes(out, kLineEnd, sizeof kLineEnd);
+  if (out.isDevice) flushChannel(out, false);
+}
+
+// A full buffer is written out only when the next byte comes, so the last block of a file always
+// waits for the closing.
+void ChannelTable::putBytes(FileChannel& channel, const char* data, std::size_t size) {
+  while (size > 0) {
+    if (channel.bufferPos == channel.capacity()) flushChannel(channel, false);
+    const std::size_t part = std::min(size, channel.capacity() - channel.bufferPos);
+    std::memcpy(channel.buffer.data() + channel.bufferPos, data, part);
+    channel.bufferPos += part;
+    data += part;
+    size -= part;
+  }
+}
+
+void ChannelTable::flushChannel(FileChannel& channel, bool closing) {
+  const bool isDevice = channel.isDevice;
+  const int number = channel.number;
+  // While a channel is being closed, a hardware failure takes it out of the table first.
+  const auto refused = [&](FileFailure failure) {
+    if (closing && isHardware(failure)) dropChannel(number);
+    raiseError(transferError(failure, isDevice));
+  };
+  if (channel.truncatePending) {
+    channel.truncatePending = false;
+    // Still at the file's start: this empties it.
+    if (const FileFailure failure = files_.cutAtPosition(channel.handle);
+        failure != FileFailure::none) {
+      refused(failure);
+    }
+  }
+  const std::size_t size = channel.bufferPos;
+  channel.bufferPos = 0;
+  if (size == 0) return;
+  std::size_t written = 0;
+  const FileFailure failure = files_.write(channel.handle, channel.buffer.data(), size, written);
+  const bool full = failure == FileFailure::noSpace || failure == FileFailure::fileTooLarge;
+  if (full || (failure == FileFailure::none && written < size)) {
+    dropChannel(number);
+    raiseError(isDevice ? kDeviceIoError : kDiskFull);
+  }
+  if (failure != FileFailure::none) refused(failure);  // the bytes are lost
+}
+
+void ChannelTable::closeChannel(int channel) {
+  FileChannel& open = *channels_.at(channel);
+  if (open.mode == ChannelMode::output && !open.isDevice) flushChannel(open, true);
+  const bool isDevice = open.isDevice;
+  const FileFailure failure = files_.close(open.handle);
+  channels_.erase(channel);
+  if (failure != FileFailure::none) raiseError(transferError(failure, isDevice));
+}
+
+void ChannelTable::dropChannel(int channel) {
+  const auto found = channels_.find(channel);
+  static_cast<void>(files_.close(found->second->handle));
+  channels_.erase(found);
+}
+
+void ChannelTable::closeChannels(const std::vector<int>& channels) {
+  if (channels.empty()) {
+    closeAllChannels();
+    return;
+  }
+  for (auto number = channels.rbegin(); number != channels.rend(); ++number) {
+    if (channels_.contains(*number)) closeChannel(*number);
+  }
+}
+
+void ChannelTable::closeAllChannels() {
+  while (!channels_.empty()) closeChannel(channels_.begin()->first);
+}
+
+}  // namespace twolist

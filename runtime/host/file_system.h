@@ -1,0 +1,96 @@
+#pragma once
+// The host's file services, as thin as the channels need them. Every file call of the program
+// goes through this interface, so a test can stand in for the host and fail any call.
+//
+// Paths are host byte strings relative to the program's drive C directory, with "/" between
+// components; "" is that directory itself. No call ever throws: each returns FileFailure::none on
+// success, or the kind of refusal, and leaves its out-parameters unspecified on failure.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace twolist::host {
+
+// Why the host refused a call, sorted into the kinds that the run-time errors tell apart.
+enum class FileFailure {
+  none,
+  notFound,            // the file itself does not exist
+  pathNotFound,        // a directory part does not exist or is not a directory
+  accessDenied,        // refused for want of rights, or a directory named as a file
+  sharingConflict,     // another program is using or locking the file
+  noFreeHandle,        // no file handle left
+  noSpace,             // the disk or the directory has no room left
+  fileTooLarge,        // the file may not grow any further
+  writeProtected,      // the medium is read-only
+  unitMissing,         // no device stands behind the name
+  notReady,            // the drive or device does not answer
+  unrecognisedMedium,  // the medium is not one the host can read
+  ioError,             // the hardware failed in some other way
+  writeFault,          // the hardware reported a fault while writing
+  outOfPaper,          // a printer has no paper
+  other,               // any other refusal
+};
+
+enum class FileKind { regular, directory, characterDevice, fifo, other };
+
+// Which file an open handle or a path designates: two handles with equal identities reach the
+// same file, whatever names they were opened by.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileStatus {
+  FileKind kind = FileKind::other;
+  FileIdentity identity;
+};
+
+using FileHandle = int;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The names in a directory, without "." and "..", in the host's order.
+  [[nodiscard]] virtual FileFailure listDirectory(const std::string& directory,
+                                                  std::vector<std::string>& names) = 0;
+
+  // What a path designates, following links.
+  [[nodiscard]] virtual FileFailure statusOf(const std::string& path, FileStatus& status) = 0;
+
+  // Opens an existing file for reading only. Never waits for a device (a FIFO without a writer
+  // opens at once).
+  [[nodiscard]] virtual FileFailure openForReading(const std::string& path, FileHandle& handle) = 0;
+
+  // Opens an existing file for writing only; its content is left as it is. Never waits for a
+  // device (a FIFO without a reader is refused as unitMissing).
+  [[nodiscard]] virtual FileFailure openForWriting(const std::string& path, FileHandle& handle) = 0;
+
+  // Creates a new empty file with ordinary rights and opens it for writing.
+  [[nodiscard]] virtual FileFailure create(const std::string& path, FileHandle& handle) = 0;
+
+  // What an open handle designates.
+  [[nodiscard]] virtual FileFailure statusOf(FileHandle handle, FileStatus& status) = 0;
+
+  // Makes a device handle pass its bytes unprocessed and wait for data when it has none.
+  [[nodiscard]] virtual FileFailure prepareDevice(FileHandle handle) = 0;
+
+  // Reads up to size bytes at the current position; count is 0 at the end of the file.
+  [[nodiscard]] virtual FileFailure read(FileHandle handle, char* buffer, std::size_t size,
+                                         std::size_t& count) = 0;
+
+  // Writes size bytes at the current position; count may come back smaller than size.
+  [[nodiscard]] virtual FileFailure write(FileHandle handle, const char* data, std::size_t size,
+                                          std::size_t& count) = 0;
+
+  // Cuts the file at its current position (the platform's write of zero bytes).
+  [[nodiscard]] virtual FileFailure cutAtPosition(FileHandle handle) = 0;
+
+  // Closes the handle. The handle is gone afterwards even when a failure is returned.
+  [[nodiscard]] virtual FileFailure close(FileHandle handle) = 0;
+};
+
+}  // namespace twolist::host

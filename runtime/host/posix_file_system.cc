@@ -1,0 +1,244 @@
+#include "runtime/host/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace twolist::host {
+namespace {
+
+struct ErrnoRow {
+  int error;
+  FileFailure failure;
+};
+
+constexpr std::array kErrnoTable = {
+    ErrnoRow{ENOENT, FileFailure::notFound},
+    ErrnoRow{ENOTDIR, FileFailure::pathNotFound},
+    ErrnoRow{ENAMETOOLONG, FileFailure::pathNotFound},
+    ErrnoRow{ELOOP, FileFailure::pathNotFound},
+    ErrnoRow{EACCES, FileFailure::accessDenied},
+    ErrnoRow{EPERM, FileFailure::accessDenied},
+    ErrnoRow{EISDIR, FileFailure::accessDenied},
+    ErrnoRow{ETXTBSY, FileFailure::sharingConflict},
+    ErrnoRow{EBUSY, FileFailure::sharingConflict},
+    ErrnoRow{EAGAIN, FileFailure::sharingConflict},
+    ErrnoRow{EMFILE, FileFailure::noFreeHandle},
+    ErrnoRow{ENFILE, FileFailure::noFreeHandle},
+    ErrnoRow{ENOSPC, FileFailure::noSpace},
+    ErrnoRow{EDQUOT, FileFailure::noSpace},
+    ErrnoRow{EFBIG, FileFailure::fileTooLarge},
+    ErrnoRow{EROFS, FileFailure::writeProtected},
+    ErrnoRow{EIO, FileFailure::ioError},
+    ErrnoRow{ENOMEDIUM, FileFailure::notReady},
+    ErrnoRow{ENOTCONN, FileFailure::notReady},
+    ErrnoRow{ESTALE, FileFailure::notReady},
+    ErrnoRow{EMEDIUMTYPE, FileFailure::unrecognisedMedium},
+    ErrnoRow{ENXIO, FileFailure::unitMissing},
+    ErrnoRow{ENODEV, FileFailure::unitMissing},
+};
+
+constexpr std::size_t kReadAheadSize = 64 * 1024;
+
+FileFailure lastFailure(ErrnoScope scope = ErrnoScope::file) { return failureOfErrno(errno, scope); }
+
+FileKind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISDIR(mode)) return FileKind::directory;
+  if (S_ISCHR(mode)) return FileKind::characterDevice;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  return FileKind::other;
+}
+
+FileStatus statusFrom(const struct stat& info) {
+  return FileStatus{kindOf(info.st_mode), FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                                       static_cast<std::uint64_t>(info.st_ino)}};
+}
+
+// Runs a system call again for as long as a signal interrupts it.
+template <typename Call>
+auto retried(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+}  // namespace
+
+FileFailure failureOfErrno(int error, ErrnoScope scope) {
+  if (error == ENOENT && scope == ErrnoScope::directoryPart) return FileFailure::pathNotFound;
+  const auto* row = std::find_if(kErrnoTable.begin(), kErrnoTable.end(),
+                                 [error](const ErrnoRow& r) { return r.error == error; });
+  return row == kErrnoTable.end() ? FileFailure::other : row->failure;
+}
+
+PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
+
+PosixFileSystem PosixFileSystem::atCurrentDirectory() {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(".", nullptr), &std::free);
+  return PosixFileSystem(real ? std::string(real.get()) : std::string("."));
+}
+
+std::string PosixFileSystem::hostPath(const std::string& path) const {
+  return path.empty() ? root_ : root_ + "/" + path;
+}
+
+FileFailure PosixFileSystem::listDirectory(const std::string& directory,
+                                           std::vector<std::string>& names) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(hostPath(directory).c_str()), &::closedir);
+  if (!dir) return lastFailure(ErrnoScope::directoryPart);
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string name(entry->d_name);
+    if (name != "." && name != "..") names.push_back(std::move(name));
+    errno = 0;
+  }
+  return errno == 0 ? FileFailure::none : lastFailure(ErrnoScope::directoryPart);
+}
+
+FileFailure PosixFileSystem::statusOf(const std::string& path, FileStatus& status) {
+  struct stat info {};
+  if (::stat(hostPath(path).c_str(), &info) != 0) return lastFailure();
+  status = statusFrom(info);
+  return FileFailure::none;
+}
+
+// O_NONBLOCK keeps the open of a FIFO from waiting for its other end; it changes nothing for
+// regular files, and prepareDevice takes it off a device once it is open.
+FileFailure PosixFileSystem::openWith(const std::string& path, int flags, FileHandle& handle) {
+  const std::string full = hostPath(path);
+  const int fd = retried([&] {
+    return ::open(full.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) return lastFailure();
+  handle = fd;
+  return FileFailure::none;
+}
+
+void PosixFileSystem::track(FileHandle handle, bool forReading) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const FileIdentity identity = statusFrom(info).identity;
+  if (forReading) {
+    readAheads_[handle] = ReadAhead{identity, {}, 0, 0};
+  } else {
+    writers_[handle] = identity;
+  }
+}
+
+FileFailure PosixFileSystem::openForReading(const std::string& path, FileHandle& handle) {
+  const FileFailure failure = openWith(path, O_RDONLY, handle);
+  if (failure == FileFailure::none) track(handle, true);
+  return failure;
+}
+
+FileFailure PosixFileSystem::openForWriting(const std::string& path, FileHandle& handle) {
+  const FileFailure failure = openWith(path, O_WRONLY, handle);
+  if (failure == FileFailure::none) track(handle, false);
+  return failure;
+}
+
+// No O_EXCL and no O_TRUNC: a file that has appeared since the caller looked keeps its content
+// until the caller cuts it.
+FileFailure PosixFileSystem::create(const std::string& path, FileHandle& handle) {
+  const FileFailure failure = openWith(path, O_WRONLY | O_CREAT, handle);
+  if (failure == FileFailure::none) track(handle, false);
+  return failure;
+}
+
+FileFailure PosixFileSystem::statusOf(FileHandle handle, FileStatus& status) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) return lastFailure();
+  status = statusFrom(info);
+  return FileFailure::none;
+}
+
+// The bytes of a device pass unchanged already; a terminal keeps the mode that the console gave
+// it. What is left is to make reads wait for data instead of failing.
+FileFailure PosixFileSystem::prepareDevice(FileHandle handle) {
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) < 0) return lastFailure();
+  return FileFailure::none;
+}
+
+FileFailure PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t size,
+                                  std::size_t& count) {
+  const auto found = readAheads_.find(handle);
+  if (found == readAheads_.end()) {
+    const ssize_t got = retried([&] { return ::read(handle, buffer, size); });
+    if (got < 0) return lastFailure();
+    count = static_cast<std::size_t>(got);
+    return FileFailure::none;
+  }
+  ReadAhead& ahead = found->second;
+  if (ahead.position == ahead.end) {
+    ahead.data.resize(kReadAheadSize);
+    const ssize_t got = retried([&] { return ::read(handle, ahead.data.data(), kReadAheadSize); });
+    if (got < 0) return lastFailure();
+    ahead.position = 0;
+    ahead.end = static_cast<std::size_t>(got);
+  }
+  count = std::min(size, ahead.end - ahead.position);
+  std::copy_n(ahead.data.begin() + static_cast<std::ptrdiff_t>(ahead.position), count, buffer);
+  ahead.position += count;
+  return FileFailure::none;
+}
+
+void PosixFileSystem::forgetReadAhead(FileHandle writer) {
+  const auto written = writers_.find(writer);
+  if (written == writers_.end()) return;
+  for (auto& [reader, ahead] : readAheads_) {
+    if (ahead.identity != written->second || ahead.position == ahead.end) continue;
+    // Step the reader's position back to the first byte it has not handed out yet.
+    ::lseek(reader, -static_cast<off_t>(ahead.end - ahead.position), SEEK_CUR);
+    ahead.position = ahead.end = 0;
+  }
+}
+
+// A count short of size is handed back only when the host refuses the rest: a write that a
+// signal cut short goes on with the remaining bytes.
+FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size,
+                                   std::size_t& count) {
+  std::size_t total = 0;
+  while (total < size) {
+    const ssize_t put = retried([&] { return ::write(handle, data + total, size - total); });
+    if (put < 0) {
+      if (total == 0) return lastFailure();
+      break;
+    }
+    if (put == 0) break;
+    total += static_cast<std::size_t>(put);
+  }
+  count = total;
+  if (total > 0) forgetReadAhead(handle);
+  return FileFailure::none;
+}
+
+FileFailure PosixFileSystem::cutAtPosition(FileHandle handle) {
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return lastFailure();
+  if (retried([&] { return ::ftruncate(handle, position); }) != 0) return lastFailure();
+  forgetReadAhead(handle);
+  return FileFailure::none;
+}
+
+// Linux has released the descriptor even when close reports EINTR or a failure, so close is
+// never repeated; EINTR alone loses nothing.
+FileFailure PosixFileSystem::close(FileHandle handle) {
+  readAheads_.erase(handle);
+  writers_.erase(handle);
+  if (::close(handle) != 0 && errno != EINTR) return lastFailure();
+  return FileFailure::none;
+}
+
+}  // namespace twolist::host

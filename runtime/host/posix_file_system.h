@@ -1,0 +1,66 @@
+#pragma once
+// The real file system. Drive C is one host directory (the one the program started in, taken
+// once); every path handed in is taken relative to it.
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/host/file_system.h"
+
+namespace twolist::host {
+
+// Whether an errno value concerns a directory part of the path (a directory being listed or
+// passed through) or the file itself; ENOENT means "path not found" only for the former.
+enum class ErrnoScope { file, directoryPart };
+
+// The one table from the host's errno values to the kinds of refusal. EINTR is not in it: every
+// call that can be interrupted is retried.
+FileFailure failureOfErrno(int error, ErrnoScope scope);
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  // root: the real path of the drive C directory.
+  explicit PosixFileSystem(std::string root);
+
+  // Drive C is the directory the process runs in, by its real path at this moment.
+  static PosixFileSystem atCurrentDirectory();
+
+  const std::string& root() const { return root_; }
+
+  FileFailure listDirectory(const std::string& directory, std::vector<std::string>& names) override;
+  FileFailure statusOf(const std::string& path, FileStatus& status) override;
+  FileFailure openForReading(const std::string& path, FileHandle& handle) override;
+  FileFailure openForWriting(const std::string& path, FileHandle& handle) override;
+  FileFailure create(const std::string& path, FileHandle& handle) override;
+  FileFailure statusOf(FileHandle handle, FileStatus& status) override;
+  FileFailure prepareDevice(FileHandle handle) override;
+  FileFailure read(FileHandle handle, char* buffer, std::size_t size, std::size_t& count) override;
+  FileFailure write(FileHandle handle, const char* data, std::size_t size,
+                    std::size_t& count) override;
+  FileFailure cutAtPosition(FileHandle handle) override;
+  FileFailure close(FileHandle handle) override;
+
+ private:
+  // Regular files opened for reading are read from the host in large pieces and handed out in
+  // the sizes asked for, as a system's disk buffers would.
+  struct ReadAhead {
+    FileIdentity identity;
+    std::vector<char> data;
+    std::size_t position = 0;
+    std::size_t end = 0;
+  };
+
+  std::string hostPath(const std::string& path) const;
+  FileFailure openWith(const std::string& path, int flags, FileHandle& handle);
+  void track(FileHandle handle, bool forReading);
+  // A write through another handle has changed the file: readers of it drop what they hold.
+  void forgetReadAhead(FileHandle writer);
+
+  std::string root_;
+  std::unordered_map<FileHandle, ReadAhead> readAheads_;
+  std::unordered_map<FileHandle, FileIdentity> writers_;
+};
+
+}  // namespace twolist::host
