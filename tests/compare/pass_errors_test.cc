@@ -1,0 +1,107 @@
+// The failures that end a run during the passes, through the run-time frame: each ends with its
+// error's report naming the failing step, keeping what the reports hold so far.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compare/call_sites.h"
+#include "runtime/errors/error_report.h"
+#include "tests/compare/program_run.h"
+
+namespace twolist {
+namespace {
+
+const std::string kListing = "AAA.GIF\r\nBBB.GIF\r\n";
+const std::string kOtherListing = "BBB.GIF\r\nCCC.GIF\r\n";
+
+TEST(PassErrorsTest, EachFailureEndsTheRunAtItsStep) {
+  using Files = std::map<std::string, std::string>;
+  struct Case {
+    std::string name;
+    Files files;  // in the directory before the run
+    std::string name1;
+    std::string name2;
+    int error;
+    std::uint16_t callSite;
+    // The reports after the run; nullopt: the report must not exist.
+    std::optional<std::string> ul;
+    std::optional<std::string> dl;
+    std::optional<std::string> common;
+  };
+  const std::vector<Case> cases{
+      {"missing listing 1", {{"TWO.LST", kListing}}, "ONE.LST", "TWO.LST", 53,
+       callsite::kUpload.openListing1, std::nullopt, std::nullopt, std::nullopt},
+      {"missing listing 2", {{"ONE.LST", kListing}}, "ONE.LST", "TWO.LST", 53,
+       callsite::kUpload.openListing2, std::nullopt, std::nullopt, std::nullopt},
+      {"empty listing-1 name", {{"TWO.LST", kListing}}, "", "TWO.LST", 52,
+       callsite::kUpload.openListing1, std::nullopt, std::nullopt, std::nullopt},
+      {"empty listing-2 name", {{"ONE.LST", kListing}}, "ONE.LST", "", 52,
+       callsite::kUpload.openListing2, std::nullopt, std::nullopt, std::nullopt},
+      {"empty listing 1", {{"ONE.LST", ""}, {"TWO.LST", kListing}}, "ONE.LST", "TWO.LST", 62,
+       callsite::kUpload.readListing1, "", std::nullopt, std::nullopt},
+      {"empty listing 2", {{"ONE.LST", kListing}, {"TWO.LST", ""}}, "ONE.LST", "TWO.LST", 62,
+       callsite::kUpload.readListing2, "", std::nullopt, std::nullopt},
+      // A listing that is also a report fails in the pass that opens that report, which keeps
+      // its content; the reports of the earlier passes are complete.
+      {"listing 1 named UL.DAT", {{"UL.DAT", kListing}, {"TWO.LST", kOtherListing}}, "UL.DAT",
+       "TWO.LST", 55, callsite::kUpload.openReport, kListing, std::nullopt, std::nullopt},
+      {"listing 2 named ul.dat", {{"ONE.LST", kListing}, {"UL.DAT", kOtherListing}}, "ONE.LST",
+       "ul.dat", 55, callsite::kUpload.openReport, kOtherListing, std::nullopt, std::nullopt},
+      {"listing 2 named DL.DAT", {{"ONE.LST", kListing}, {"DL.DAT", kOtherListing}}, "ONE.LST",
+       "DL.DAT", 55, callsite::kDownload.openReport, "AAA.GIF\r\n", kOtherListing, std::nullopt},
+      {"listing 1 named dl.dat", {{"DL.DAT", kListing}, {"TWO.LST", kOtherListing}}, "dl.dat",
+       "TWO.LST", 55, callsite::kDownload.openReport, "AAA.GIF\r\n", kListing, std::nullopt},
+      {"listing 1 named common.dat", {{"COMMON.DAT", kListing}, {"TWO.LST", kOtherListing}},
+       "common.dat", "TWO.LST", 55, callsite::kCommon.openReport, "AAA.GIF\r\n", "CCC.GIF\r\n",
+       kListing},
+      {"listing 2 named COMMON.DAT", {{"ONE.LST", kListing}, {"COMMON.DAT", kOtherListing}},
+       "ONE.LST", "COMMON.DAT", 55, callsite::kCommon.openReport, "AAA.GIF\r\n", "CCC.GIF\r\n",
+       kOtherListing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun program;
+    program.streams.outputConsole = false;  // the report arrives as bytes on standard output
+    for (const auto& [name, bytes] : c.files) program.dir.write(name, bytes);
+
+    EXPECT_EQ(program.run(c.name1, c.name2), c.error);
+    const std::string report = errorReport(c.error, c.callSite);
+    const std::string& output = program.streams.output;
+    ASSERT_GE(output.size(), report.size());
+    EXPECT_EQ(output.substr(output.size() - report.size()), report);
+
+    const auto expectReport = [&](const std::string& file, const std::optional<std::string>& bytes) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(program.dir.holds(file), bytes.has_value());
+      if (bytes) {
+        EXPECT_EQ(program.report(file), *bytes);
+      }
+    };
+    expectReport("UL.DAT", c.ul);
+    expectReport("DL.DAT", c.dl);
+    expectReport("COMMON.DAT", c.common);
+  }
+}
+
+TEST(PassErrorsTest, AReportClashShowsTheCompletionsOfTheEarlierPasses) {
+  ProgramRun program;
+  program.dir.write("ONE.LST", kListing);
+  program.dir.write("COMMON.DAT", kOtherListing);
+  EXPECT_EQ(program.run("ONE.LST", "COMMON.DAT"), 55);
+  // The report is drawn from row 24 on and scrolls the completion row up; "Common
+  // completed..." never appears.
+  const host::ScreenCells& cells = program.console.cells();
+  EXPECT_EQ(rowText(cells, 20), "Upload completed...      Download completed...");
+  EXPECT_EQ(rowText(cells, 21), "");
+  const std::string report = errorReport(55, callsite::kCommon.openReport);
+  EXPECT_EQ(rowText(cells, 22), report.substr(2, report.size() - 4));  // without its CR LFs
+  EXPECT_EQ(rowText(cells, 24), "Hit any key to return to system");
+}
+
+}  // namespace
+}  // namespace twolist
