@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/screen/pty_screen.h"
 #include "tests/screen/scratch_directory.h"

@@ -2,7 +2,6 @@
 
 #include <regex>
 #include <string>
-#include <utility>
 
 #include "tests/screen/screen_test.h"
 
