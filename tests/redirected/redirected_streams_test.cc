@@ -149,9 +149,11 @@ TEST_F(RedirectedStreamsTest, WholeJobOnTheWorkedExample) {
             kStart + kPrompt1 + "mine.lst\r\n" + kPrompt2 + "board.lst\r\n" + kAnnouncements +
                 blanks + "AAA" + pad + "BBB\r\n" +
                 blanks + "FFF" + pad + "HHH\r\n" +
+                blanks + "ZZZ" + pad + "\r\n" +  // left when the board's listing ended
                 "Upload completed...\r\n" +
                 blanks + "DDD" + pad + "CCC\r\n" +
                 blanks + "FFF" + pad + "EEE\r\n" +
+                blanks + "ZZZ" + pad + "YYY\r\n" +  // the last lines take part too
                 "Download completed...\r\n" +
                 blanks + "BBB\r\n" +
                 blanks + "DDD\r\n" +
@@ -161,8 +163,8 @@ TEST_F(RedirectedStreamsTest, WholeJobOnTheWorkedExample) {
                 "Send money, the kids need new shoes!\r\n")
       << describe(run);
   EXPECT_EQ(run.status, 0) << describe(run);
-  EXPECT_EQ(dir_.read("UL.DAT"), "AAA.GIF\r\nFFF.GIF\r\n");
-  EXPECT_EQ(dir_.read("DL.DAT"), "CCC.GIF\r\nEEE.GIF\r\n");
+  EXPECT_EQ(dir_.read("UL.DAT"), "AAA.GIF\r\nFFF.GIF\r\nZZZ.GIF\r\n");
+  EXPECT_EQ(dir_.read("DL.DAT"), "CCC.GIF\r\nEEE.GIF\r\nYYY.GIF\r\n");
   EXPECT_EQ(dir_.read("COMMON.DAT"), "BBB.GIF\r\nDDD.GIF\r\nHHH.GIF\r\n");
 }
 
