@@ -1,0 +1,275 @@
+// The run-time errors that the host's refusals become, injected through the fake file system.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "runtime/channels/channel_table.h"
+#include "runtime/errors/run_time_error.h"
+#include "tests/fakes/fake_file_system.h"
+
+namespace twolist {
+namespace {
+
+using fakes::FakeFileSystem;
+using host::FileFailure;
+using Call = FakeFileSystem::Call;
+constexpr ChannelMode kIn = ChannelMode::input;
+constexpr ChannelMode kOut = ChannelMode::output;
+
+enum class Step {
+  openInput,       // IN.TXT on channel 1
+  openInSub,       // SUB\A.TXT on channel 1
+  openOutput,      // the existing OUT.TXT on channel 3
+  openNewOutput,   // NEW.TXT, which must be created, on channel 3
+  openDevice,      // the device TTY on channel 1
+  readDisk,        // a line of IN.TXT
+  readDevice,      // a line of TTY
+  writeOutDisk,    // the 513th byte of OUT.TXT
+  writeOutDevice,  // a line to the device PRN
+  closeOutput,     // OUT.TXT with a line waiting
+  closeInput,      // IN.TXT
+  closeDevice,     // TTY
+};
+
+struct Outcome {
+  int error = 0;
+  bool stillOpen = false;
+  std::size_t handles = 0;
+};
+
+// Prepares the step, makes the n-th call of the kind within the step fail, and runs the step.
+Outcome run(Step step, Call call, int nth, FileFailure failure) {
+  FakeFileSystem files;
+  files.addFile("IN.TXT", "line one\r\nline two\r\n");
+  files.addFile("SUB/A.TXT", "a\r\n");
+  files.addFile("OUT.TXT", "old content");
+  files.addDevice("TTY", "typed\r\n");
+  files.addDevice("PRN");
+  ChannelTable channels(files);
+  int channel = 1;
+  std::function<void()> action;
+  switch (step) {
+    case Step::openInput: action = [&] { channels.openChannel("in.txt", 1, kIn); }; break;
+    case Step::openInSub: action = [&] { channels.openChannel("sub\\a.txt", 1, kIn); }; break;
+    case Step::openOutput:
+      channel = 3;
+      action = [&] { channels.openChannel("out.txt", 3, kOut); };
+      break;
+    case Step::openNewOutput:
+      channel = 3;
+      action = [&] { channels.openChannel("new.txt", 3, kOut); };
+      break;
+    case Step::openDevice: action = [&] { channels.openChannel("tty", 1, kIn); }; break;
+    case Step::readDisk:
+      channels.openChannel("in.txt", 1, kIn);
+      action = [&] { channels.readLine(1); };
+      break;
+    case Step::readDevice:
+      channels.openChannel("tty", 1, kIn);
+      action = [&] { channels.readLine(1); };
+      break;
+    case Step::writeOutDisk:
+      channel = 3;
+      channels.openChannel("out.txt", 3, kOut);
+      channels.writeLine(3, std::string(510, 'x'));
+      action = [&] { channels.writeLine(3, "y"); };
+      break;
+    case Step::writeOutDevice:
+      channel = 2;
+      channels.openChannel("prn", 2, kOut);
+      action = [&] { channels.writeLine(2, "z"); };
+      break;
+    case Step::closeOutput:
+      channel = 3;
+      channels.openChannel("out.txt", 3, kOut);
+      channels.writeLine(3, "abc");
+      action = [&] { channels.closeChannels({3}); };
+      break;
+    case Step::closeInput:
+      channels.openChannel("in.txt", 1, kIn);
+      action = [&] { channels.closeChannels({1}); };
+      break;
+    case Step::closeDevice:
+      channels.openChannel("tty", 1, kIn);
+      action = [&] { channels.closeChannels({1}); };
+      break;
+  }
+  files.failCall(call, files.calls(call) + nth, failure);
+  Outcome outcome;
+  try {
+    action();
+  } catch (const RunTimeError& error) {
+    outcome.error = error.number;
+  }
+  outcome.stillOpen = channels.isOpen(channel);
+  outcome.handles = files.openHandles();
+  return outcome;
+}
+
+struct Case {
+  Step step;
+  Call call;
+  int nth;
+  FileFailure failure;
+  int error;
+  bool stillOpen;  // the channel is in the table after the failure (its handle the only one)
+};
+
+// The hardware failures, which give the same numbers wherever they happen on a disk file.
+constexpr FileFailure kHardware[] = {
+    FileFailure::writeProtected, FileFailure::unitMissing, FileFailure::outOfPaper,
+    FileFailure::writeFault,     FileFailure::notReady,    FileFailure::unrecognisedMedium,
+    FileFailure::ioError,
+};
+constexpr int kDiskNumbers[] = {70, 68, 27, 25, 71, 72, 57};
+constexpr int kDeviceNumbers[] = {70, 68, 27, 25, 24, 57, 57};
+
+TEST(ChannelFailures, EachRefusalBecomesItsError) {
+  using F = FileFailure;
+  const Case cases[] = {
+      // Opening for input.
+      {Step::openInput, Call::openForReading, 1, F::notFound, 53, false},
+      {Step::openInput, Call::openForReading, 1, F::pathNotFound, 76, false},
+      {Step::openInput, Call::openForReading, 1, F::accessDenied, 75, false},
+      {Step::openInput, Call::openForReading, 1, F::sharingConflict, 70, false},
+      {Step::openInput, Call::openForReading, 1, F::noFreeHandle, 53, false},
+      {Step::openInput, Call::openForReading, 1, F::other, 53, false},
+      {Step::openInput, Call::listDirectory, 1, F::accessDenied, 75, false},
+      {Step::openInput, Call::listDirectory, 1, F::pathNotFound, 76, false},
+      {Step::openInput, Call::listDirectory, 1, F::other, 53, false},
+      {Step::openInput, Call::statusOfHandle, 1, F::other, 53, false},
+      {Step::openInSub, Call::statusOfPath, 1, F::notFound, 76, false},
+      {Step::openInSub, Call::statusOfPath, 1, F::ioError, 57, false},
+      // Opening an existing file for output.
+      {Step::openOutput, Call::openForWriting, 1, F::pathNotFound, 76, false},
+      {Step::openOutput, Call::openForWriting, 1, F::accessDenied, 75, false},
+      {Step::openOutput, Call::openForWriting, 1, F::sharingConflict, 70, false},
+      {Step::openOutput, Call::openForWriting, 1, F::noFreeHandle, 67, false},
+      {Step::openOutput, Call::openForWriting, 1, F::other, 67, false},
+      {Step::openOutput, Call::listDirectory, 1, F::accessDenied, 75, false},
+      {Step::openOutput, Call::listDirectory, 1, F::other, 67, false},
+      {Step::openOutput, Call::statusOfHandle, 1, F::noFreeHandle, 67, false},
+      // Creating a new one: the create, the close of the new file, the open again.
+      {Step::openNewOutput, Call::create, 1, F::noSpace, 67, false},
+      {Step::openNewOutput, Call::create, 1, F::noFreeHandle, 67, false},
+      {Step::openNewOutput, Call::create, 1, F::other, 67, false},
+      {Step::openNewOutput, Call::create, 1, F::accessDenied, 75, false},
+      {Step::openNewOutput, Call::create, 1, F::sharingConflict, 70, false},
+      {Step::openNewOutput, Call::close, 1, F::other, 67, false},
+      {Step::openNewOutput, Call::openForWriting, 1, F::notFound, 53, false},
+      {Step::openNewOutput, Call::openForWriting, 1, F::accessDenied, 75, false},
+      {Step::openNewOutput, Call::openForWriting, 1, F::sharingConflict, 70, false},
+      {Step::openNewOutput, Call::openForWriting, 1, F::noFreeHandle, 67, false},
+      // A device that will not pass its bytes unprocessed.
+      {Step::openDevice, Call::prepareDevice, 1, F::other, 57, false},
+      // Reads, write-outs and closes refused.
+      {Step::readDisk, Call::read, 1, F::accessDenied, 75, true},
+      {Step::readDisk, Call::read, 1, F::sharingConflict, 70, true},
+      {Step::readDisk, Call::read, 1, F::other, 75, true},
+      {Step::readDevice, Call::read, 1, F::accessDenied, 57, true},
+      {Step::readDevice, Call::read, 3, F::sharingConflict, 57, true},
+      {Step::writeOutDisk, Call::cutAtPosition, 1, F::accessDenied, 75, true},
+      {Step::writeOutDisk, Call::write, 1, F::accessDenied, 75, true},
+      {Step::writeOutDisk, Call::write, 1, F::sharingConflict, 70, true},
+      {Step::writeOutDevice, Call::write, 1, F::other, 57, true},
+      {Step::closeInput, Call::close, 1, F::accessDenied, 75, false},
+      {Step::closeInput, Call::close, 1, F::sharingConflict, 70, false},
+      {Step::closeDevice, Call::close, 1, F::other, 57, false},
+      {Step::closeOutput, Call::close, 1, F::other, 75, false},
+      // A write-out refused while closing keeps the channel, which the ending closes.
+      {Step::closeOutput, Call::write, 1, F::accessDenied, 75, true},
+      {Step::closeOutput, Call::cutAtPosition, 1, F::sharingConflict, 70, true},
+      // A full disk: fewer bytes than asked, and the channel is gone first.
+      {Step::writeOutDisk, Call::write, 1, F::noSpace, 61, false},
+      {Step::writeOutDisk, Call::write, 1, F::fileTooLarge, 61, false},
+      {Step::closeOutput, Call::write, 1, F::noSpace, 61, false},
+      {Step::writeOutDevice, Call::write, 2, F::noSpace, 57, false},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run(c.step, c.call, c.nth, c.failure);
+    const std::string what = "step " + std::to_string(static_cast<int>(c.step)) + ", call " +
+                             std::to_string(static_cast<int>(c.call)) + ", failure " +
+                             std::to_string(static_cast<int>(c.failure));
+    EXPECT_EQ(outcome.error, c.error) << what;
+    EXPECT_EQ(outcome.stillOpen, c.stillOpen) << what;
+    EXPECT_EQ(outcome.handles, c.stillOpen ? 1u : 0u) << what;
+  }
+}
+
+TEST(ChannelFailures, HardwareFailuresGiveTheirOwnNumbers) {
+  struct Where {
+    Step step;
+    Call call;
+    bool device;
+    bool stillOpen;
+  };
+  const Where places[] = {
+      {Step::openInput, Call::openForReading, false, false},
+      {Step::openInput, Call::listDirectory, false, false},
+      {Step::openOutput, Call::openForWriting, false, false},
+      {Step::openNewOutput, Call::create, false, false},
+      {Step::openNewOutput, Call::openForWriting, false, false},
+      {Step::readDisk, Call::read, false, true},
+      {Step::readDevice, Call::read, true, true},
+      {Step::writeOutDisk, Call::cutAtPosition, false, true},
+      {Step::writeOutDisk, Call::write, false, true},
+      {Step::writeOutDevice, Call::write, true, true},
+      // While closing, the channel leaves the table first.
+      {Step::closeOutput, Call::cutAtPosition, false, false},
+      {Step::closeOutput, Call::write, false, false},
+      {Step::closeOutput, Call::close, false, false},
+      {Step::closeInput, Call::close, false, false},
+      {Step::closeDevice, Call::close, true, false},
+  };
+  for (const Where& where : places) {
+    for (std::size_t i = 0; i < std::size(kHardware); ++i) {
+      const Outcome outcome = run(where.step, where.call, 1, kHardware[i]);
+      const std::string what = "step " + std::to_string(static_cast<int>(where.step)) +
+                               ", failure " + std::to_string(static_cast<int>(kHardware[i]));
+      EXPECT_EQ(outcome.error, where.device ? kDeviceNumbers[i] : kDiskNumbers[i]) << what;
+      EXPECT_EQ(outcome.stillOpen, where.stillOpen) << what;
+      EXPECT_EQ(outcome.handles, where.stillOpen ? 1u : 0u) << what;
+    }
+  }
+}
+
+TEST(ChannelFailures, AShortWriteClosesTheChannelBeforeDiskFull) {
+  FakeFileSystem files;
+  files.addFile("UL.DAT", "old");
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, ChannelMode::output);
+  channels.writeLine(3, std::string(510, 'x'));
+  channels.writeLine(3, std::string(510, 'y'));
+  files.shortenWrite(2, 100);
+  try {
+    channels.writeLine(3, "z");  // the second write-out stores only 100 bytes
+    FAIL() << "no error";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 61);
+  }
+  EXPECT_FALSE(channels.isOpen(3));
+  EXPECT_EQ(files.openHandles(), 0u);
+  EXPECT_EQ(files.calls(Call::write), 2);  // the close wrote nothing more
+  EXPECT_EQ(files.content("UL.DAT"), std::string(510, 'x') + "\r\n" + std::string(100, 'y'));
+  channels.closeAllChannels();  // nothing left to close
+  channels.openChannel("ul.dat", 3, ChannelMode::output);  // the number is free again
+}
+
+TEST(ChannelFailures, ARefusedWriteOutLosesTheBufferAndTheEndingClosesTheChannel) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, ChannelMode::output);
+  channels.writeLine(3, "lost");
+  files.failCall(Call::write, 1, FileFailure::accessDenied);
+  EXPECT_THROW(channels.closeAllChannels(), RunTimeError);
+  ASSERT_TRUE(channels.isOpen(3));
+  channels.closeAllChannels();  // as the ending runs it again
+  EXPECT_FALSE(channels.isOpen(3));
+  EXPECT_EQ(files.calls(Call::write), 1);
+  EXPECT_EQ(files.content("UL.DAT"), "");
+}
+
+}  // namespace
+}  // namespace twolist

@@ -1,0 +1,236 @@
+#include "runtime/channels/channel_table.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/errors/run_time_error.h"
+#include "tests/fakes/fake_file_system.h"
+
+namespace twolist {
+namespace {
+
+using fakes::FakeFileSystem;
+using Call = FakeFileSystem::Call;
+constexpr ChannelMode kIn = ChannelMode::input;
+constexpr ChannelMode kOut = ChannelMode::output;
+
+// The number of the run-time error that action raises, or 0.
+int errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunTimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+TEST(ChannelTable, RefusesBadNamesNumbersAndModes) {
+  FakeFileSystem files;
+  files.addFile("IN.TXT", "line\r\n");
+  ChannelTable channels(files);
+  channels.openChannel("in.txt", 1, kIn);
+  channels.openChannel("out.txt", 3, kOut);
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    int error;
+  };
+  const Case cases[] = {
+      {"empty name", [&] { channels.openChannel("", 2, kIn); }, 52},
+      {"channel 0", [&] { channels.openChannel("in.txt", 0, kIn); }, 52},
+      {"channel 256", [&] { channels.openChannel("in.txt", 256, kIn); }, 52},
+      {"bad name before bad number", [&] { channels.openChannel("a|b", 0, kIn); }, 64},
+      {"channel in use", [&] { channels.openChannel("in.txt", 1, kIn); }, 55},
+      {"output on a name open for input", [&] { channels.openChannel("C:\\IN.TXT", 4, kOut); }, 55},
+      {"output on a name open for output", [&] { channels.openChannel("OUT.TXT", 4, kOut); }, 55},
+      {"PIPE:", [&] { channels.openChannel("PIPE:", 2, kIn); }, 68},
+      {"another device word", [&] { channels.openChannel("lpt1:", 4, kOut); }, 68},
+      {"other drive", [&] { channels.openChannel("D:in.txt", 2, kIn); }, 68},
+      {"other drive, rooted", [&] { channels.openChannel("D:\\in.txt", 2, kIn); }, 68},
+      {"missing input", [&] { channels.openChannel("none.txt", 2, kIn); }, 53},
+      {"read a closed number", [&] { channels.readLine(2); }, 52},
+      {"read number 0", [&] { channels.readLine(0); }, 52},
+      {"atEnd of a closed number", [&] { channels.atEnd(300); }, 52},
+      {"write a closed number", [&] { channels.writeLine(2, "x"); }, 52},
+      {"write number 256", [&] { channels.writeLine(256, "x"); }, 52},
+      {"write an input channel", [&] { channels.writeLine(1, "x"); }, 54},
+      {"read an output channel", [&] { channels.readLine(3); }, 54},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorOf(c.action), c.error) << c.what;
+  // None of the failed opens left anything behind, and the drive was checked without the host.
+  for (int channel : {0, 2, 4, 256}) EXPECT_FALSE(channels.isOpen(channel)) << channel;
+  EXPECT_EQ(files.openHandles(), 2u);
+  EXPECT_EQ(files.calls(Call::listDirectory), 3);  // in.txt, out.txt, none.txt
+}
+
+TEST(ChannelTable, OpensOneFileForInputOnSeveralChannels) {
+  FakeFileSystem files;
+  files.addFile("IN.TXT", "A\r\nB\r\n");
+  ChannelTable channels(files);
+  channels.openChannel("in.txt", 1, kIn);
+  channels.openChannel(".\\IN.TXT", 2, kIn);
+  EXPECT_EQ(channels.readLine(1), "A");
+  EXPECT_EQ(channels.readLine(2), "A");
+  EXPECT_EQ(channels.readLine(1), "B");
+}
+
+TEST(ChannelTable, ReopeningReadsFromTheFirstByte) {
+  FakeFileSystem files;
+  files.addFile("IN.TXT", "A\r\nB\r\n");
+  ChannelTable channels(files);
+  for (int pass = 0; pass < 3; ++pass) {
+    channels.openChannel("in.txt", 1, kIn);
+    EXPECT_EQ(channels.readLine(1), "A");
+    EXPECT_EQ(channels.readLine(1), "B");
+    EXPECT_TRUE(channels.atEnd(1));
+    channels.closeChannels({1});
+  }
+}
+
+// The host file that a name reaches, or "error N".
+std::string reached(FakeFileSystem& files, std::string_view name, ChannelMode mode) {
+  ChannelTable channels(files);
+  const int error = errorOf([&] { channels.openChannel(name, 1, mode); });
+  if (error != 0) return "error " + std::to_string(error);
+  channels.closeChannels({1});
+  return files.closed().back();
+}
+
+TEST(ChannelTable, FindsHostFilesByTheir83Names) {
+  struct Case {
+    std::vector<std::string> entries;  // files, and "dir/" for directories
+    std::string_view name;
+    ChannelMode mode;
+    std::string reaches;
+  };
+  const Case cases[] = {
+      {{"ul.dat"}, "UL.DAT", kIn, "ul.dat"},
+      {{"Ul.Dat"}, "ul.dat", kOut, "Ul.Dat"},
+      {{"UL.DAT", "ul.dat", "Ul.dat"}, "ul.dat", kIn, "UL.DAT"},  // the exact spelling wins
+      {{"ul.dat", "Ul.dat"}, "UL.DAT", kIn, "error 75"},  // order must not decide
+      {{"ul.dat", "Ul.dat"}, "UL.DAT", kOut, "error 75"},
+      {{"sub/", "sub/a.lst"}, "SUB\\A.LST", kIn, "sub/a.lst"},
+      {{"Sub/", "Sub/A.lst"}, "sub/a.lst", kIn, "Sub/A.lst"},
+      {{"sub/", "SUB/"}, "sub\\a.lst", kIn, "error 53"},  // the exact directory wins
+      {{"sub/", "Sub/"}, "SUB\\A.LST", kOut, "error 75"},
+      {{}, "nosuch\\a.lst", kIn, "error 76"},
+      {{}, "nosuch\\a.lst", kOut, "error 76"},
+      {{"file"}, "file\\a.lst", kIn, "error 76"},
+      {{"sub/"}, "sub\\\\a.lst", kIn, "error 76"},
+      {{"sub/"}, "sub", kIn, "error 75"},
+      {{"sub/"}, "sub", kOut, "error 75"},
+      {{"sub/"}, "sub\\", kIn, "error 75"},
+      {{}, "ul.dat", kOut, "UL.DAT"},  // created under the normalised spelling
+      {{"sub/"}, "sub\\new.txt", kOut, "sub/NEW.TXT"},
+      {{"caf\xC3\xA9.txt"}, "caf\x82.txt", kIn, "caf\xC3\xA9.txt"},
+      {{}, "caf\x82.txt", kOut, "CAF\xC3\xA9.TXT"},
+      {{"longfilename"}, "longfilename", kIn, "error 53"},  // no 8.3 form
+      {{"longfilename.txt"}, "longfile.txt", kIn, "error 53"},
+      {{"a.b.c"}, "a.b", kIn, "error 53"},
+      {{".profile"}, "profile", kIn, "error 53"},
+      {{"snow\xE2\x98\x83"}, "snow", kIn, "error 53"},  // a character without a code page 437 byte
+      {{"ab*"}, "ab", kIn, "error 53"},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem files;
+    for (const std::string& entry : c.entries) {
+      if (entry.back() == '/') {
+        files.addDirectory(entry.substr(0, entry.size() - 1));
+      } else {
+        files.addFile(entry, "x\r\n");
+      }
+    }
+    EXPECT_EQ(reached(files, c.name, c.mode), c.reaches) << c.name;
+  }
+}
+
+TEST(ChannelTable, KeepsAnOutputFileUntilItsFirstWriteOut) {
+  FakeFileSystem files;
+  files.addFile("UL.DAT", "old content");
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, kOut);
+  channels.writeLine(3, std::string(510, 'a'));  // 512 bytes: the buffer is full, not written
+  EXPECT_EQ(files.content("UL.DAT"), "old content");
+  EXPECT_EQ(files.calls(Call::write) + files.calls(Call::cutAtPosition), 0);
+  channels.writeLine(3, "b");  // the 513th byte writes the buffer out
+  EXPECT_EQ(files.calls(Call::cutAtPosition), 1);
+  EXPECT_EQ(files.content("UL.DAT"), std::string(510, 'a') + "\r\n");
+  channels.closeChannels({3});
+  EXPECT_EQ(files.calls(Call::cutAtPosition), 1);
+  EXPECT_EQ(files.content("UL.DAT"), std::string(510, 'a') + "\r\nb\r\n");
+}
+
+TEST(ChannelTable, AnOutputFileThatGetsNoLineEndsEmpty) {
+  FakeFileSystem files;
+  files.addFile("UL.DAT", "old content");
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, kOut);
+  channels.closeAllChannels();
+  EXPECT_EQ(files.content("UL.DAT"), "");
+  EXPECT_EQ(files.calls(Call::write), 0);
+}
+
+TEST(ChannelTable, WritesOnceFor512Bytes) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, kOut);
+  for (int i = 0; i < 1000; ++i) channels.writeLine(3, "0123456789");
+  EXPECT_EQ(files.calls(Call::write), 23);  // 23 full blocks; the 24th waits for the closing
+  channels.closeChannels({3});
+  EXPECT_EQ(files.calls(Call::write), 24);
+  EXPECT_EQ(files.content("UL.DAT").size(), 12000u);
+}
+
+TEST(ChannelTable, RefusesToWriteAFileOpenUnderAnotherName) {
+  FakeFileSystem files;
+  files.addFile("UL.DAT", "listing line\r\n");
+  files.addLink("UL.DAT", "LIST.TXT");
+  ChannelTable channels(files);
+  channels.openChannel("list.txt", 1, kIn);
+  channels.openChannel("ul.dat", 2, kIn);  // reading under two names is fine
+  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), 55);
+  EXPECT_FALSE(channels.isOpen(3));
+  EXPECT_EQ(files.openHandles(), 2u);
+  channels.closeAllChannels();
+  EXPECT_EQ(files.content("UL.DAT"), "listing line\r\n");
+
+  // Two reports through one file are refused the same way.
+  channels.openChannel("list.txt", 4, kOut);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 5, kOut); }), 55);
+}
+
+TEST(ChannelTable, ClosesTheListedChannelsLastFirst) {
+  FakeFileSystem files;
+  for (const char* name : {"A", "B", "C", "D"}) files.addFile(name, "x\r\n");
+  ChannelTable channels(files);
+  channels.openChannel("a", 1, kIn);
+  channels.openChannel("b", 2, kIn);
+  channels.openChannel("c", 5, kOut);
+  channels.openChannel("d", 9, kIn);
+  channels.closeChannels({1, 7, 5, 2});  // 7 was never opened
+  EXPECT_EQ(files.closed(), (std::vector<std::string>{"B", "C", "A"}));
+  EXPECT_TRUE(channels.isOpen(9));
+  channels.closeChannels({});
+  EXPECT_FALSE(channels.isOpen(9));
+  EXPECT_EQ(files.openHandles(), 0u);
+  channels.closeChannels({1, 2, 3});  // nothing open: nothing happens
+  channels.closeAllChannels();
+}
+
+TEST(ChannelTable, LetsGoOfOpenHandlesWhenDestroyedWithoutWriting) {
+  FakeFileSystem files;
+  files.addFile("UL.DAT", "old");
+  {
+    ChannelTable channels(files);
+    channels.openChannel("ul.dat", 3, kOut);
+    channels.writeLine(3, "new");
+  }
+  EXPECT_EQ(files.openHandles(), 0u);
+  EXPECT_EQ(files.content("UL.DAT"), "old");
+}
+
+}  // namespace
+}  // namespace twolist

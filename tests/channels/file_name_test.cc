@@ -1,0 +1,131 @@
+#include "runtime/channels/file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/errors/run_time_error.h"
+
+namespace twolist {
+namespace {
+
+// The normalised path, or "error N".
+std::string normalised(std::string_view name) {
+  try {
+    return normaliseName(name);
+  } catch (const RunTimeError& error) {
+    return "error " + std::to_string(error.number);
+  }
+}
+
+TEST(NormaliseName, GivesTheFullUpperCasePath) {
+  struct Case {
+    std::string_view name;
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {"ul.dat", "C:\\UL.DAT"},
+      {"UL.DAT", "C:\\UL.DAT"},
+      {".\\UL.DAT", "C:\\UL.DAT"},
+      {"C:UL.DAT", "C:\\UL.DAT"},
+      {"c:ul.dat", "C:\\UL.DAT"},
+      {"\\UL.DAT", "C:\\UL.DAT"},
+      {"C:\\UL.DAT", "C:\\UL.DAT"},
+      {"./ul.dat", "C:\\UL.DAT"},
+      {"/ul.dat", "C:/UL.DAT"},  // a slash stays a slash
+      {"sub\\a.lst", "C:\\SUB\\A.LST"},
+      {"sub/a.lst", "C:\\SUB/A.LST"},
+      {"sub\\..\\ul.dat", "C:\\UL.DAT"},
+      {"a\\b\\..\\..\\ul.dat", "C:\\UL.DAT"},
+      {"sub\\.\\a.lst", "C:\\SUB\\A.LST"},
+      {"sub\\", "C:\\SUB\\"},
+      {"sub\\..", "C:\\"},
+      {"", "C:\\"},
+      {"C:", "C:\\"},
+      {"ABCDEFGHIJ", "C:\\ABCDEFGH.IJ"},
+      {"ABCDEFGH.IJKL", "C:\\ABCDEFGH.IJK"},
+      {"ABCDEFGHIJKLM", "C:\\ABCDEFGH.IJK"},
+      {"abcdefghij\\x", "C:\\ABCDEFGH.IJ\\X"},
+      {"ABC.", "C:\\ABC."},
+      {" a b .t x", "C:\\ A B .T X"},  // blanks are ordinary bytes
+      {"caf\x82.txt", "C:\\CAF\x82.TXT"},  // only a to z change case
+      {"*\\a", "C:\\*\\A"},                // a pattern only matters in the last component
+      {"ABCDEFGH.TXT*", "C:\\ABCDEFGH.TXT"},  // a dropped * marks nothing
+      {"D:\\ul.dat", "D:\\UL.DAT"},           // rooted: the drive is checked at the open
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalised(c.name), c.path) << c.name;
+}
+
+TEST(NormaliseName, RefusesNamesThatBreakTheRules) {
+  struct Case {
+    std::string_view name;
+    int error;
+  };
+  const Case cases[] = {
+      {"ABCDEFGHIJ.TXT", 64},  // the 9th byte already began the extension
+      {"A.B.C", 64},
+      {"FOO?.TXT", 64},
+      {"sub\\*.txt", 64},
+      {"ABCDEFGH.TX*Y", 64},  // the * is kept, the Y dropped
+      {"FO|O", 64},
+      {"A\x01" "B", 64},
+      {"A\"B", 64}, {"A+B", 64}, {"A,B", 64}, {"AB:C", 64}, {"A;B", 64}, {"A<B", 64},
+      {"A=B", 64},  {"A>B", 64}, {"A[B", 64}, {"A]B", 64},
+      {"..", 64},  // above the root
+      {"sub\\..\\..\\x", 64},
+      {"..\\x", 64},
+      {".x", 64},
+      {"..x", 64},
+      {"...", 64},
+      {"sub\\.profile", 64},
+      {"D:ul.dat", 68},  // no current directory on any other drive
+      {"d:", 68},
+      {"D:FO|O", 68},    // the drive is looked at first
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(normalised(c.name), "error " + std::to_string(c.error)) << c.name;
+  }
+}
+
+TEST(NormaliseName, LimitsThePathTo129Bytes) {
+  std::string directories;  // "C:\" and these make 120 bytes
+  for (int i = 0; i < 13; ++i) directories += "ABCDEFGH\\";
+  EXPECT_EQ(normalised(directories + "ABCDEFG.I"), "C:\\" + directories + "ABCDEFG.I");
+  EXPECT_EQ(normalised(directories + "ABCDEFGH.I"), "error 64");
+  EXPECT_EQ(normalised(directories + "ABCDEFGHI"), "error 64");
+  // Bytes that are dropped do not count, nor do detours that are removed.
+  EXPECT_EQ(normalised(directories + "ABCDE.IJKLMNOP"), "C:\\" + directories + "ABCDE.IJK");
+  EXPECT_EQ(normalised(".\\" + directories + "ABCDEFG.I"), "C:\\" + directories + "ABCDEFG.I");
+}
+
+TEST(IsDeviceWord, NeedsTheWordAndItsColon) {
+  struct Case {
+    std::string_view name;
+    bool device;
+  };
+  const Case cases[] = {
+      {"KYBD:", true}, {"scrn:", true},    {"Cons:", true},  {"COM1:", true},
+      {"COM2:x", true}, {"LPT1:", true},   {"LPT2:", true},  {"lpt3:", true},
+      {"PIPE:", true}, {"pipe:sort", true}, {"PIPE", false}, {"PIPE.TXT", false},
+      {"COM3:", false}, {"LPT1", false},    {"XPIPE:", false}, {"CON:", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isDeviceWord(c.name), c.device) << c.name;
+}
+
+TEST(IsPlainComponent, AcceptsOnlyNamesTheNormalisationKeeps) {
+  struct Case {
+    std::string_view name;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"UL.DAT", true},      {"ABCDEFGH.IJK", true}, {"A", true},      {"A B", true},
+      {"CAF\x82.TXT", true}, {"ABC.", true},         {"ABCDEFGHI", false}, {"A.TEXT", false},
+      {"A.B.C", false},      {".PROFILE", false},    {".", false},     {"..", false},
+      {"A*", false},         {"A?", false},          {"A\\B", false},  {"A/B", false},
+      {"A+B", false},        {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPlainComponent(c.name), c.plain) << c.name;
+}
+
+}  // namespace
+}  // namespace twolist

@@ -1,0 +1,169 @@
+// The bytes of text lines, as channels read and write them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/channels/channel_table.h"
+#include "runtime/errors/run_time_error.h"
+#include "tests/fakes/fake_file_system.h"
+
+namespace twolist {
+namespace {
+
+using namespace std::string_literals;
+using fakes::FakeFileSystem;
+using Call = FakeFileSystem::Call;
+
+// Each line read, with atEnd right after it.
+using Lines = std::vector<std::pair<std::string, bool>>;
+
+// Reads the channel the way the listing reader does, until atEnd; then checks error 62.
+Lines readAll(ChannelTable& channels, int channel) {
+  Lines lines;
+  if (channels.atEnd(channel)) lines.emplace_back("(at end)", true);
+  while (!channels.atEnd(channel)) {
+    std::string line = channels.readLine(channel);
+    lines.emplace_back(std::move(line), channels.atEnd(channel));
+  }
+  try {
+    channels.readLine(channel);
+    ADD_FAILURE() << "readLine after atEnd gave a line";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 62);
+  }
+  return lines;
+}
+
+struct ReadCase {
+  std::string content;
+  Lines lines;
+};
+
+const std::vector<ReadCase>& readCases() {
+  static const std::vector<ReadCase> cases = {
+      {"AB\r\nCD\r\n", {{"AB", false}, {"CD", true}}},
+      {"AB\r\nCD", {{"AB", false}, {"CD", true}}},
+      {"AB\r\nCD\r\n\r\n", {{"AB", false}, {"CD", false}, {"", true}}},
+      {"AB\nCD\n", {{"AB\nCD\n", true}}},
+      {"AB\n\rCD\r\n", {{"AB\n\rCD", true}}},
+      {"AB\n\n\rCD\rE", {{"AB\n\n\rCD", false}, {"E", true}}},
+      {"AB\rCD", {{"AB", false}, {"CD", true}}},
+      {"AB\r\r\n", {{"AB", false}, {"", true}}},
+      {"A\0B\r\n"s, {{"AB", true}}},
+      {"\0\r\n"s, {{"", true}}},
+      {"\0"s, {{"", true}}},
+      {"A\n\0\rB\r"s, {{"A\n", false}, {"B", true}}},  // a NUL clears the LF rule
+      {"AB\x1A" "CD\r\n", {{"AB", true}}},
+      {"AB\r\n\x1A", {{"AB", true}}},
+      {"AB\r\x1A" "CD", {{"AB", true}}},
+      {"", {{"(at end)", true}}},
+      {"\x1A" "AB\r\n", {{"(at end)", true}}},
+      {"\r", {{"", true}}},
+      {"\n", {{"\n", true}}},
+      {" \tA\t \xFF\x80\r\n", {{" \tA\t \xFF\x80", true}}},
+  };
+  return cases;
+}
+
+TEST(LineFormat, ReadsLinesByTheCrLfAndEndMarkRules) {
+  for (const ReadCase& c : readCases()) {
+    FakeFileSystem files;
+    files.addFile("IN.TXT", c.content);
+    ChannelTable channels(files);
+    channels.openChannel("in.txt", 1, ChannelMode::input);
+    EXPECT_EQ(readAll(channels, 1), c.lines) << testing::PrintToString(c.content);
+  }
+}
+
+// The same files with a line in front, so that every byte of each case in turn falls at the
+// end or the start of a 512-byte buffer.
+TEST(LineFormat, ReadsTheSameAcrossBufferBoundaries) {
+  for (const ReadCase& c : readCases()) {
+    for (std::size_t offset = 512 - 12; offset <= 512 + 1; ++offset) {
+      FakeFileSystem files;
+      const std::string first(offset - 2, 'x');
+      files.addFile("IN.TXT", first + "\r\n" + c.content);
+      ChannelTable channels(files);
+      channels.openChannel("in.txt", 1, ChannelMode::input);
+      Lines expected = c.lines;
+      const bool empty = expected.front().first == "(at end)";
+      if (empty) expected.clear();
+      expected.insert(expected.begin(), {first, empty});
+      EXPECT_EQ(readAll(channels, 1), expected)
+          << testing::PrintToString(c.content) << " at offset " << offset;
+    }
+  }
+}
+
+TEST(LineFormat, ReadsOneBlockPerHostRead) {
+  FakeFileSystem files;
+  files.addFile("IN.TXT", std::string(1000, 'a') + "\r\n" + std::string(1046, 'b'));
+  ChannelTable channels(files);
+  channels.openChannel("in.txt", 1, ChannelMode::input);
+  EXPECT_EQ(channels.readLine(1), std::string(1000, 'a'));
+  EXPECT_EQ(files.calls(Call::read), 2);
+  EXPECT_EQ(channels.readLine(1), std::string(1046, 'b'));
+  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(files.calls(Call::read), 5);  // 2,048 bytes in 4 blocks, and the read that finds none
+  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(files.calls(Call::read), 5);  // the end is for good
+}
+
+TEST(LineFormat, LimitsALineTo32766Bytes) {
+  FakeFileSystem files;
+  files.addFile("OK.TXT", std::string(32766, 'a') + "\r\n");
+  // NUL bytes are dropped before they count.
+  files.addFile("NULS.TXT", std::string(32766, 'a') + std::string(100, '\0'));
+  files.addFile("LONG.TXT", std::string(32767, 'a') + "\r\n");
+  ChannelTable channels(files);
+  channels.openChannel("ok.txt", 1, ChannelMode::input);
+  channels.openChannel("nuls.txt", 2, ChannelMode::input);
+  channels.openChannel("long.txt", 3, ChannelMode::input);
+  EXPECT_EQ(channels.readLine(1).size(), 32766u);
+  EXPECT_EQ(channels.readLine(2).size(), 32766u);
+  try {
+    channels.readLine(3);
+    FAIL() << "a line of 32,767 bytes was read";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 5);
+  }
+}
+
+TEST(LineFormat, WritesEachLineWithCrLfAndNoEndMark) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  channels.openChannel("out.txt", 3, ChannelMode::output);
+  channels.writeLine(3, "AB");
+  channels.writeLine(3, "");
+  channels.writeLine(3, " x\x1A\t\xFF\n\r ");
+  channels.writeLine(3, "\0"s);
+  channels.closeChannels({3});
+  EXPECT_EQ(files.content("OUT.TXT"), "AB\r\n\r\n x\x1A\t\xFF\n\r \r\n\0\r\n"s);
+}
+
+TEST(LineFormat, DevicesMoveOneByteAtATimeWithoutEndMark) {
+  FakeFileSystem files;
+  files.addDevice("TTY", "AB\x1A" "C\r\nD");
+  files.addDevice("PRN");
+  ChannelTable channels(files);
+  channels.openChannel("tty", 1, ChannelMode::input);
+  EXPECT_EQ(channels.readLine(1), "AB\x1A" "C");
+  EXPECT_EQ(files.calls(Call::read), 6);
+  EXPECT_EQ(channels.readLine(1), "D");
+  EXPECT_TRUE(channels.atEnd(1));
+
+  channels.openChannel("prn", 2, ChannelMode::output);
+  channels.writeLine(2, "X\x1AY");
+  // Nothing waits in a device's buffer after a line; the end mark is never sent.
+  EXPECT_EQ(files.output("PRN"), "XY\r\n");
+  EXPECT_EQ(files.calls(Call::write), 4);
+  channels.closeChannels({2});
+  EXPECT_EQ(files.calls(Call::cutAtPosition), 0);
+  EXPECT_EQ(files.output("PRN"), "XY\r\n");
+}
+
+}  // namespace
+}  // namespace twolist

@@ -1,0 +1,254 @@
+#pragma once
+// An in-memory file system for the channel tests: directories, regular files, hard links and
+// devices, with counts of every call and failures injected into the n-th call of a kind.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/host/file_system.h"
+
+namespace twolist::fakes {
+
+class FakeFileSystem final : public host::FileSystem {
+ public:
+  enum class Call {
+    listDirectory, statusOfPath, openForReading, openForWriting, create, statusOfHandle,
+    prepareDevice, read, write, cutAtPosition, close,
+  };
+
+  FakeFileSystem() : root_(makeNode(host::FileKind::directory)) {}
+
+  // Adds a regular file (and any missing directories above it) or replaces its content.
+  void addFile(const std::string& path, std::string content) {
+    add(path, host::FileKind::regular)->data = std::move(content);
+  }
+  void addDirectory(const std::string& path) { add(path, host::FileKind::directory); }
+  // A device whose reads give input, one read at a time; what is written to it is output(path).
+  void addDevice(const std::string& path, std::string input = {},
+                 host::FileKind kind = host::FileKind::characterDevice) {
+    add(path, kind)->data = std::move(input);
+  }
+  // A second name for an existing node.
+  void addLink(const std::string& existing, const std::string& link) {
+    std::shared_ptr<Node> node = find(existing);
+    parentOf(link)->entries[leafOf(link)] = node;
+  }
+
+  bool exists(const std::string& path) const { return find(path) != nullptr; }
+  std::string content(const std::string& path) const { return find(path)->data; }
+  std::string output(const std::string& path) const { return find(path)->written; }
+  int calls(Call call) const { return counts_.contains(call) ? counts_.at(call) : 0; }
+  std::size_t openHandles() const { return handles_.size(); }
+  // The paths of the handles closed, in order.
+  const std::vector<std::string>& closed() const { return closed_; }
+
+  // The n-th call of the kind (counted from 1, from the start) fails as given.
+  void failCall(Call call, int nth, host::FileFailure failure) { failures_[{call, nth}] = failure; }
+  // The n-th write stores only count bytes and says so.
+  void shortenWrite(int nth, std::size_t count) { shortWrites_[nth] = count; }
+
+  host::FileFailure listDirectory(const std::string& directory,
+                                  std::vector<std::string>& names) override {
+    if (const auto failure = injected(Call::listDirectory)) return *failure;
+    const std::shared_ptr<Node> node = find(directory);
+    if (!node || node->kind != host::FileKind::directory) return host::FileFailure::pathNotFound;
+    names.clear();
+    for (const auto& [name, entry] : node->entries) names.push_back(name);
+    return host::FileFailure::none;
+  }
+
+  host::FileFailure statusOf(const std::string& path, host::FileStatus& status) override {
+    if (const auto failure = injected(Call::statusOfPath)) return *failure;
+    const std::shared_ptr<Node> node = find(path);
+    if (!node) return host::FileFailure::notFound;
+    status = statusFrom(*node);
+    return host::FileFailure::none;
+  }
+
+  host::FileFailure openForReading(const std::string& path, host::FileHandle& handle) override {
+    if (const auto failure = injected(Call::openForReading)) return *failure;
+    return open(path, false, handle);
+  }
+
+  host::FileFailure openForWriting(const std::string& path, host::FileHandle& handle) override {
+    if (const auto failure = injected(Call::openForWriting)) return *failure;
+    return open(path, true, handle);
+  }
+
+  host::FileFailure create(const std::string& path, host::FileHandle& handle) override {
+    if (const auto failure = injected(Call::create)) return *failure;
+    const std::shared_ptr<Node> parent = find(directoryOf(path));
+    if (!parent || parent->kind != host::FileKind::directory) {
+      return host::FileFailure::pathNotFound;
+    }
+    std::shared_ptr<Node>& entry = parent->entries[leafOf(path)];
+    if (!entry) entry = makeNode(host::FileKind::regular);
+    return open(path, true, handle);
+  }
+
+  host::FileFailure statusOf(host::FileHandle handle, host::FileStatus& status) override {
+    if (const auto failure = injected(Call::statusOfHandle)) return *failure;
+    if (!handles_.contains(handle)) return host::FileFailure::other;
+    status = statusFrom(*handles_.at(handle).node);
+    return host::FileFailure::none;
+  }
+
+  host::FileFailure prepareDevice(host::FileHandle handle) override {
+    if (const auto failure = injected(Call::prepareDevice)) return *failure;
+    return handles_.contains(handle) ? host::FileFailure::none : host::FileFailure::other;
+  }
+
+  host::FileFailure read(host::FileHandle handle, char* buffer, std::size_t size,
+                         std::size_t& count) override {
+    if (const auto failure = injected(Call::read)) return *failure;
+    if (!handles_.contains(handle) || handles_.at(handle).writable) return host::FileFailure::other;
+    OpenFile& file = handles_.at(handle);
+    Node& node = *file.node;
+    std::size_t& position = isDevice(node) ? node.devicePosition : file.position;
+    count = std::min(size, node.data.size() - std::min(position, node.data.size()));
+    std::copy_n(node.data.begin() + static_cast<std::ptrdiff_t>(position), count, buffer);
+    position += count;
+    return host::FileFailure::none;
+  }
+
+  host::FileFailure write(host::FileHandle handle, const char* data, std::size_t size,
+                          std::size_t& count) override {
+    if (const auto failure = injected(Call::write)) return *failure;
+    if (!handles_.contains(handle) || !handles_.at(handle).writable) return host::FileFailure::other;
+    count = size;
+    if (const auto shortened = shortWrites_.find(calls(Call::write));
+        shortened != shortWrites_.end()) {
+      count = std::min(size, shortened->second);
+    }
+    OpenFile& file = handles_.at(handle);
+    Node& node = *file.node;
+    if (isDevice(node)) {
+      node.written.append(data, count);
+      return host::FileFailure::none;
+    }
+    if (node.data.size() < file.position + count) node.data.resize(file.position + count);
+    std::copy_n(data, count, node.data.begin() + static_cast<std::ptrdiff_t>(file.position));
+    file.position += count;
+    return host::FileFailure::none;
+  }
+
+  host::FileFailure cutAtPosition(host::FileHandle handle) override {
+    if (const auto failure = injected(Call::cutAtPosition)) return *failure;
+    if (!handles_.contains(handle)) return host::FileFailure::other;
+    OpenFile& file = handles_.at(handle);
+    if (isDevice(*file.node)) return host::FileFailure::other;
+    file.node->data.resize(std::min(file.node->data.size(), file.position));
+    return host::FileFailure::none;
+  }
+
+  // The handle is gone even when the close is made to fail.
+  host::FileFailure close(host::FileHandle handle) override {
+    const auto failure = injected(Call::close);
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) return host::FileFailure::other;
+    closed_.push_back(found->second.path);
+    handles_.erase(found);
+    return failure.value_or(host::FileFailure::none);
+  }
+
+ private:
+  struct Node {
+    host::FileKind kind = host::FileKind::regular;
+    std::uint64_t inode = 0;
+    std::string data;     // a file's bytes, or what a device gives to reads
+    std::string written;  // what was written to a device
+    std::size_t devicePosition = 0;
+    std::map<std::string, std::shared_ptr<Node>> entries;
+  };
+  struct OpenFile {
+    std::shared_ptr<Node> node;
+    std::string path;
+    bool writable = false;
+    std::size_t position = 0;
+  };
+
+  static bool isDevice(const Node& node) {
+    return node.kind == host::FileKind::characterDevice || node.kind == host::FileKind::fifo;
+  }
+  static host::FileStatus statusFrom(const Node& node) {
+    return host::FileStatus{node.kind, host::FileIdentity{1, node.inode}};
+  }
+  static std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  }
+  static std::string leafOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+
+  std::shared_ptr<Node> makeNode(host::FileKind kind) {
+    auto node = std::make_shared<Node>();
+    node->kind = kind;
+    node->inode = ++lastInode_;
+    return node;
+  }
+
+  std::shared_ptr<Node> find(const std::string& path) const {
+    std::shared_ptr<Node> node = root_;
+    std::size_t start = 0;
+    while (node && start < path.size()) {
+      const std::size_t slash = std::min(path.find('/', start), path.size());
+      const auto entry = node->entries.find(path.substr(start, slash - start));
+      node = entry == node->entries.end() ? nullptr : entry->second;
+      start = slash + 1;
+    }
+    return node;
+  }
+
+  std::shared_ptr<Node> parentOf(const std::string& path) {
+    const std::string directory = directoryOf(path);
+    if (!directory.empty() && !exists(directory)) add(directory, host::FileKind::directory);
+    return find(directory);
+  }
+
+  std::shared_ptr<Node> add(const std::string& path, host::FileKind kind) {
+    std::shared_ptr<Node>& entry = parentOf(path)->entries[leafOf(path)];
+    if (!entry) entry = makeNode(kind);
+    return entry;
+  }
+
+  host::FileFailure open(const std::string& path, bool writable, host::FileHandle& handle) {
+    const std::shared_ptr<Node> parent = find(directoryOf(path));
+    if (!parent || parent->kind != host::FileKind::directory) {
+      return host::FileFailure::pathNotFound;
+    }
+    const std::shared_ptr<Node> node = find(path);
+    if (!node) return host::FileFailure::notFound;
+    if (writable && node->kind == host::FileKind::directory) {
+      return host::FileFailure::accessDenied;
+    }
+    handle = ++lastHandle_;
+    handles_[handle] = OpenFile{node, path, writable, 0};
+    return host::FileFailure::none;
+  }
+
+  std::optional<host::FileFailure> injected(Call call) {
+    const int nth = ++counts_[call];
+    const auto found = failures_.find({call, nth});
+    if (found == failures_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::uint64_t lastInode_ = 0;  // before root_, which takes the first number
+  std::shared_ptr<Node> root_;
+  host::FileHandle lastHandle_ = 2;
+  std::map<host::FileHandle, OpenFile> handles_;
+  std::map<Call, int> counts_;
+  std::map<std::pair<Call, int>, host::FileFailure> failures_;
+  std::map<int, std::size_t> shortWrites_;
+  std::vector<std::string> closed_;
+};
+
+}  // namespace twolist::fakes
