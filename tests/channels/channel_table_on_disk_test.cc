@@ -1,0 +1,282 @@
+// The channels on real files in a directory of their own, through the real file system.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "runtime/channels/channel_table.h"
+#include "runtime/errors/run_time_error.h"
+#include "runtime/host/posix_file_system.h"
+
+namespace twolist {
+namespace {
+
+constexpr ChannelMode kIn = ChannelMode::input;
+constexpr ChannelMode kOut = ChannelMode::output;
+
+int errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunTimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+// A fresh directory that drive C stands for, removed at the end.
+class OnDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/twolist-channels-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::string at(const std::string& name) const { return root_ + "/" + name; }
+  void put(const std::string& name, const std::string& content) const {
+    std::ofstream(at(name), std::ios::binary) << content;
+  }
+  std::string content(const std::string& name) const {
+    std::ifstream in(at(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::string root_;
+};
+
+TEST_F(OnDisk, ThousandLinesOfTenBytesMake12000Bytes) {
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, kOut);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string line = std::to_string(1000000000 + i);
+    channels.writeLine(3, line);
+    expected += line + "\r\n";
+  }
+  channels.closeChannels({3});
+  EXPECT_EQ(content("UL.DAT"), expected);  // 12,000 bytes and no end mark
+  EXPECT_EQ(std::filesystem::file_size(at("UL.DAT")), 12000u);
+}
+
+TEST_F(OnDisk, AReportThatGetsNoLineIsEmptied) {
+  put("DL.DAT", "what an earlier run wrote\r\n");
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  channels.openChannel("dl.dat", 4, kOut);
+  EXPECT_EQ(content("DL.DAT"), "what an earlier run wrote\r\n");  // kept until written out
+  channels.closeAllChannels();
+  EXPECT_EQ(std::filesystem::file_size(at("DL.DAT")), 0u);
+}
+
+TEST_F(OnDisk, ReadsLinesAcrossBuffersAndAgainAfterReopening) {
+  const std::string longLine(1000, 'L');
+  const std::string edge(511, 'E');  // its CR is the 512th byte of the file, its LF the 513th
+  put("A.LST", edge + "\r\n" + longLine + "\r\nlast");
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  for (int pass = 0; pass < 3; ++pass) {
+    channels.openChannel("a.lst", 1, kIn);
+    EXPECT_EQ(channels.readLine(1), edge);
+    EXPECT_FALSE(channels.atEnd(1));
+    EXPECT_EQ(channels.readLine(1), longLine);
+    EXPECT_EQ(channels.readLine(1), "last");
+    EXPECT_TRUE(channels.atEnd(1));
+    channels.closeChannels({1});
+  }
+}
+
+TEST_F(OnDisk, NamesReachFilesOnlyThroughTheir83Form) {
+  put("Mixed.Txt", "m\r\n");
+  put("b.txt", "b\r\n");
+  put("B.txt", "B\r\n");
+  put("longfilename", "l\r\n");
+  std::filesystem::create_directory(at("sub"));
+  put("sub/x.lst", "x\r\n");
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  channels.openChannel("mixed.txt", 1, kIn);
+  EXPECT_EQ(channels.readLine(1), "m");
+  channels.openChannel("SUB/X.LST", 2, kIn);
+  EXPECT_EQ(channels.readLine(2), "x");
+  channels.closeAllChannels();
+  EXPECT_EQ(errorOf([&] { channels.openChannel("b.txt", 1, kIn); }), 75);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("longfilename", 1, kIn); }), 53);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("sub", 1, kIn); }), 75);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("sub", 1, kOut); }), 75);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("nosuch\\x.lst", 1, kIn); }), 76);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("mixed.txt\\x", 1, kOut); }), 76);
+  EXPECT_FALSE(channels.isOpen(1));
+  channels.openChannel("sub\\new.lst", 3, kOut);
+  channels.closeAllChannels();
+  EXPECT_TRUE(std::filesystem::exists(at("sub/NEW.LST")));
+}
+
+TEST_F(OnDisk, AListingLinkedToAReportIsNeverCut) {
+  const std::string listing = "PICTURE1.GIF  1024\r\nPICTURE2.GIF  2048\r\n";
+  put("UL.DAT", listing);
+  std::filesystem::create_symlink(at("UL.DAT"), at("SYM.LST"));
+  std::filesystem::create_hard_link(at("UL.DAT"), at("HARD.LST"));
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  for (const char* name : {"sym.lst", "hard.lst"}) {
+    channels.openChannel(name, 1, kIn);
+    EXPECT_EQ(channels.readLine(1), "PICTURE1.GIF  1024");
+    EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), 55) << name;
+    EXPECT_FALSE(channels.isOpen(3));
+    EXPECT_EQ(channels.readLine(1), "PICTURE2.GIF  2048");
+    channels.closeAllChannels();
+    EXPECT_EQ(content("UL.DAT"), listing) << name;
+  }
+}
+
+TEST_F(OnDisk, DevicesAndFifosMoveBytesUnchanged) {
+  std::filesystem::create_symlink("/dev/null", at("NUL"));
+  ASSERT_EQ(::mkfifo(at("PIPE").c_str(), 0600), 0);
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+
+  channels.openChannel("nul", 3, kOut);  // a device is never cut, so /dev/null stays usable
+  channels.writeLine(3, "gone");
+  channels.openChannel("nul", 1, kIn);
+  EXPECT_TRUE(channels.atEnd(1));
+  channels.closeAllChannels();
+
+  // No reader at the other end: the open does not wait.
+  EXPECT_EQ(errorOf([&] { channels.openChannel("pipe", 3, kOut); }), 68);
+  const int reader = ::open(at("PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  channels.openChannel("pipe", 3, kOut);
+  channels.writeLine(3, "a\x1A" "b");
+  char bytes[16] = {};
+  EXPECT_EQ(::read(reader, bytes, sizeof bytes), 4);  // each line is there at once
+  EXPECT_EQ(std::string(bytes, 4), "ab\r\n");
+  channels.closeAllChannels();
+  ::close(reader);
+
+  // A FIFO without a writer opens at once and is at its end; one with a writer reads lines.
+  channels.openChannel("pipe", 1, kIn);
+  const int writer = ::open(at("PIPE").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "x\x1Ay\r\n", 5), 5);
+  ::close(writer);
+  EXPECT_EQ(channels.readLine(1), "x\x1Ay");
+  EXPECT_TRUE(channels.atEnd(1));
+  channels.closeAllChannels();
+}
+
+// Runs action in a child process as the user nobody; gives its run-time error number, or 0.
+int errorAsNobody(const std::function<void()>& action) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(200);
+    _exit(errorOf(action));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 201;
+}
+
+TEST_F(OnDisk, RefusedAccessIsAPathFileAccessError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the opens as the user nobody";
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  put("SECRET.LST", "s\r\n");
+  ASSERT_EQ(::chmod(at("SECRET.LST").c_str(), 0600), 0);
+  put("LOCKED.DAT", "l\r\n");
+  ASSERT_EQ(::chmod(at("LOCKED.DAT").c_str(), 0444), 0);
+  std::filesystem::create_directory(at("ro"));
+  ASSERT_EQ(::chmod(at("ro").c_str(), 0555), 0);
+  std::filesystem::create_directory(at("hidden"));
+  ASSERT_EQ(::chmod(at("hidden").c_str(), 0700), 0);
+  host::PosixFileSystem files(root_);
+  const auto open = [&](const char* name, ChannelMode mode) {
+    return [&files, name, mode] { ChannelTable(files).openChannel(name, 1, mode); };
+  };
+  EXPECT_EQ(errorAsNobody(open("secret.lst", kIn)), 75);
+  EXPECT_EQ(errorAsNobody(open("locked.dat", kOut)), 75);
+  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)), 75);     // the create is refused
+  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)), 75);   // the directory cannot be read
+  EXPECT_EQ(content("LOCKED.DAT"), "l\r\n");
+}
+
+// A small tmpfs mounted for one test and always unmounted again.
+class ScopedTmpfs {
+ public:
+  explicit ScopedTmpfs(const std::string& directory, const char* options)
+      : directory_(directory) {
+    mounted_ = ::mount("tmpfs", directory_.c_str(), "tmpfs", 0, options) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~ScopedTmpfs() {
+    if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+  }
+  ScopedTmpfs(const ScopedTmpfs&) = delete;
+  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  bool remountReadOnly() {
+    return ::mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+TEST_F(OnDisk, AFullDiskKeepsEveryBlockWrittenBefore) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs for a full disk";
+  ScopedTmpfs disk(root_, "size=16k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, kOut);
+  std::string expected;
+  int error = 0;
+  std::size_t putBefore = 0;  // bytes handed to the channel before the failing line
+  for (int i = 0; i < 10000 && error == 0; ++i) {
+    const std::string line = std::to_string(1000000000 + i);
+    putBefore = expected.size();
+    error = errorOf([&] { channels.writeLine(3, line); });
+    expected += line + "\r\n";
+  }
+  EXPECT_EQ(error, 61);
+  EXPECT_FALSE(channels.isOpen(3));
+  channels.closeAllChannels();  // the channel is gone: nothing more is written
+  const std::string stored = content("UL.DAT");
+  const std::size_t wholeBlocks = (putBefore - 1) / 512;  // written out before the failing one
+  EXPECT_GE(stored.size(), wholeBlocks * 512);
+  EXPECT_LT(stored.size(), (wholeBlocks + 1) * 512);
+  EXPECT_EQ(stored, expected.substr(0, stored.size()));
+}
+
+TEST_F(OnDisk, AWriteProtectedDiskIsPermissionDenied) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a read-only tmpfs";
+  ScopedTmpfs disk(root_, "size=16k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+  put("UL.DAT", "old\r\n");
+  ASSERT_TRUE(disk.remountReadOnly()) << std::strerror(errno);
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), 70);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("dl.dat", 4, kOut); }), 70);
+  channels.openChannel("ul.dat", 1, kIn);
+  EXPECT_EQ(channels.readLine(1), "old");
+}
+
+}  // namespace
+}  // namespace twolist

@@ -1,0 +1,134 @@
+#include "runtime/host/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace twolist::host {
+namespace {
+
+TEST(FailureOfErrno, SortsTheHostsRefusals) {
+  struct Case {
+    int error;
+    ErrnoScope scope;
+    FileFailure failure;
+  };
+  constexpr auto kFile = ErrnoScope::file;
+  constexpr auto kDirectory = ErrnoScope::directoryPart;
+  const Case cases[] = {
+      {ENOENT, kFile, FileFailure::notFound},
+      {ENOENT, kDirectory, FileFailure::pathNotFound},
+      {ENOTDIR, kFile, FileFailure::pathNotFound},
+      {ENAMETOOLONG, kDirectory, FileFailure::pathNotFound},
+      {ELOOP, kFile, FileFailure::pathNotFound},
+      {EACCES, kFile, FileFailure::accessDenied},
+      {EPERM, kDirectory, FileFailure::accessDenied},
+      {EISDIR, kFile, FileFailure::accessDenied},
+      {ETXTBSY, kFile, FileFailure::sharingConflict},
+      {EBUSY, kFile, FileFailure::sharingConflict},
+      {EAGAIN, kFile, FileFailure::sharingConflict},
+      {EMFILE, kFile, FileFailure::noFreeHandle},
+      {ENFILE, kDirectory, FileFailure::noFreeHandle},
+      {ENOSPC, kFile, FileFailure::noSpace},
+      {EDQUOT, kFile, FileFailure::noSpace},
+      {EFBIG, kFile, FileFailure::fileTooLarge},
+      {EROFS, kFile, FileFailure::writeProtected},
+      {EIO, kFile, FileFailure::ioError},
+      {ENOMEDIUM, kFile, FileFailure::notReady},
+      {ENOTCONN, kFile, FileFailure::notReady},
+      {ESTALE, kDirectory, FileFailure::notReady},
+      {EMEDIUMTYPE, kFile, FileFailure::unrecognisedMedium},
+      {ENXIO, kFile, FileFailure::unitMissing},
+      {ENODEV, kFile, FileFailure::unitMissing},
+      {EBADF, kFile, FileFailure::other},
+      {EINVAL, kFile, FileFailure::other},
+      {EEXIST, kFile, FileFailure::other},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureOfErrno(c.error, c.scope), c.failure) << "errno " << c.error;
+  }
+}
+
+class PosixFileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/twolist-posix-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  void put(const std::string& name, const std::string& content) {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << content;
+  }
+
+  std::string root_;
+};
+
+// The read-ahead must never show a reader bytes older than the file's.
+TEST_F(PosixFileSystemTest, ReadersSeeWhatAnotherHandleWrote) {
+  put("F", "abcdefgh");
+  PosixFileSystem files(root_);
+  FileHandle reader = -1;
+  FileHandle writer = -1;
+  ASSERT_EQ(files.openForReading("F", reader), FileFailure::none);
+  ASSERT_EQ(files.openForWriting("F", writer), FileFailure::none);
+  char bytes[4] = {};
+  std::size_t count = 0;
+  ASSERT_EQ(files.read(reader, bytes, 2, count), FileFailure::none);
+  EXPECT_EQ(std::string(bytes, count), "ab");
+  ASSERT_EQ(files.write(writer, "XYZW", 4, count), FileFailure::none);
+  EXPECT_EQ(count, 4u);
+  ASSERT_EQ(files.read(reader, bytes, 4, count), FileFailure::none);
+  EXPECT_EQ(std::string(bytes, count), "ZWef");
+  ASSERT_EQ(files.cutAtPosition(writer), FileFailure::none);
+  ASSERT_EQ(files.read(reader, bytes, 4, count), FileFailure::none);
+  EXPECT_EQ(count, 0u);  // the file was cut after the 4th byte
+  EXPECT_EQ(files.close(reader), FileFailure::none);
+  EXPECT_EQ(files.close(writer), FileFailure::none);
+}
+
+TEST_F(PosixFileSystemTest, ListsAndTellsKinds) {
+  put("A.TXT", "a");
+  std::filesystem::create_directory(root_ + "/sub");
+  ASSERT_EQ(::mkfifo((root_ + "/sub/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", root_ + "/sub/null");
+  PosixFileSystem files(root_);
+  std::vector<std::string> names;
+  ASSERT_EQ(files.listDirectory("", names), FileFailure::none);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "sub"}));
+  EXPECT_EQ(files.listDirectory("nosuch", names), FileFailure::pathNotFound);
+  EXPECT_EQ(files.listDirectory("A.TXT", names), FileFailure::pathNotFound);
+  FileStatus status;
+  ASSERT_EQ(files.statusOf("sub", status), FileFailure::none);
+  EXPECT_EQ(status.kind, FileKind::directory);
+  ASSERT_EQ(files.statusOf("sub/fifo", status), FileFailure::none);
+  EXPECT_EQ(status.kind, FileKind::fifo);
+  ASSERT_EQ(files.statusOf("sub/null", status), FileFailure::none);
+  EXPECT_EQ(status.kind, FileKind::characterDevice);
+  EXPECT_EQ(files.statusOf("B.TXT", status), FileFailure::notFound);
+  FileHandle handle = -1;
+  EXPECT_EQ(files.openForWriting("sub/fifo", handle), FileFailure::unitMissing);  // no reader
+  EXPECT_EQ(files.openForWriting("sub", handle), FileFailure::accessDenied);
+}
+
+TEST(PosixFileSystem, StartsAtTheRealCurrentDirectory) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(".", nullptr), &std::free);
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(PosixFileSystem::atCurrentDirectory().root(), real.get());
+}
+
+}  // namespace
+}  // namespace twolist::host
