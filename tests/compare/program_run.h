@@ -30,13 +30,18 @@ inline std::string rowText(const host::ScreenCells& cells, int row) {
 
 // A progress row as shown: key1 from column 2 and key2 from column 15, or key2 alone (common).
 inline std::string progressRow(std::string_view key1, std::string_view key2) {
-  std::string text = " " + std::string(key1);
+  std::string text(1, ' ');
+  text += key1;
   text.resize(14, ' ');
   text += key2;
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
-inline std::string progressRow(std::string_view key2) { return " " + std::string(key2); }
+inline std::string progressRow(std::string_view key2) {
+  std::string text(1, ' ');
+  text += key2;
+  return text;
+}
 
 // Row 20 is blanked before every progress row, so the row as it stood just before each blanking
 // is one progress row that was shown whole.

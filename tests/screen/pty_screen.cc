@@ -209,7 +209,11 @@ CursorState PtyScreen::cursor() const {
 std::string PtyScreen::dump() const {
   std::string text;
   for (int r = 1; r <= kRows; ++r) {
-    text += (r < 10 ? " " : "") + std::to_string(r) + "|" + row(r) + "\n";
+    if (r < 10) text += ' ';
+    text += std::to_string(r);
+    text += '|';
+    text += row(r);
+    text += '\n';
   }
   CursorState c = cursor();
   text += "cursor at " + std::to_string(c.row) + "," + std::to_string(c.column) +
