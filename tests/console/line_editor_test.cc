@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct EditCase {
   std::size_t cursor;
   bool insertMode;
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
 
 class LineEditorKeys : public testing::TestWithParam<EditCase> {};
 
@@ -69,6 +71,9 @@ struct WordCase {
   KeyName key;
   std::size_t to;
 };
+void PrintTo(const WordCase& c, std::ostream* os) {
+  *os << (c.key == KeyName::ctrlLeft ? "back" : "forward") << " from " << c.from << " in " << c.text;
+}
 
 class LineEditorWords : public testing::TestWithParam<WordCase> {};
 

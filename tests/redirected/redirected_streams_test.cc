@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <regex>
 #include <string>
 
@@ -88,6 +90,8 @@ struct EditCase {
   std::string input;    // the first line, up to and with its CR
   std::string written;  // what stands after the first prompt
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 
 const EditCase kEditCases[] = {
     {"PlainName", "mine.lst\r", "mine.lst"},

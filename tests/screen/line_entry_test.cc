@@ -1,5 +1,6 @@
 // Typing and editing a name at the first prompt with the keys a terminal really sends.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct EditCase {
   const char* name;
   std::vector<EditStep> steps;
 };
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 
 // The text starts in column 36, right after "? ".
 const EditCase kEditCases[] = {

@@ -1,5 +1,6 @@
 // The terminal is handed back to the shell exactly as it was found, whatever the ending.
 
+#include <ostream>
 #include <string>
 
 #include "tests/screen/screen_test.h"
@@ -12,6 +13,8 @@ struct EndingCase {
   bool byBreak;        // Ctrl-C at the first prompt and a key; otherwise both names are typed
   const char* status;  // as the shell's $? prints it
 };
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
 
 const EndingCase kEndings[] = {
     {"NormalEnd", false, "0\n"},
