@@ -141,10 +141,10 @@ int Console::outputColumn() const { return outputIsScreen_ ? column_ : redirecte
 
 void Console::writeChar(std::uint8_t byte) {
   if (!outputIsScreen_) {
-    if (byte == 10 || byte == 13) {
+    // On a redirected output only LF becomes a line end (CR LF); every other byte, CR and the
+    // bell included, is written as it is.
+    if (byte == 10) {
       lineEnd();
-    } else if (byte == 7) {
-      beep();
     } else {
       const char c = static_cast<char>(byte);
       writeOut(std::string_view(&c, 1));

@@ -165,12 +165,12 @@ TEST_F(ConsoleTest, LocateRefusesPlacesOffTheScreen) {
 TEST_F(ConsoleTest, RedirectedOutputGetsRawBytesAndCountsItsColumn) {
   start(/*outputConsole=*/false);
   console.printLine("one");
-  console.printText("a\nb\tc");
+  console.printText("a\nb\r\tc");  // only LF becomes CR LF; a CR is written as it is
   console.printZoned("");  // column 10 counted on the output: 5 blanks to the zone at 15
   console.printText(std::string(70, 'x'));  // does not fit: a line end first
   console.printText("\x0c\x07");
   EXPECT_EQ(streams.output,
-            "one\r\na\r\nb\tc     \r\n" + std::string(70, 'x') + "\x0c\x07");
+            "one\r\na\r\nb\r\tc     \r\n" + std::string(70, 'x') + "\x0c\x07");
   EXPECT_EQ(row(1), "");  // nothing of it reached the screen
 }
 
