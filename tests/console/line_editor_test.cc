@@ -97,6 +97,45 @@ INSTANTIATE_TEST_SUITE_P(Table, LineEditorWords,
                                          WordCase{"foo.bar  baz", 9, KeyName::ctrlRight, 12},
                                          WordCase{"a_b", 0, KeyName::ctrlRight, 2}));
 
+// The insertMode column of the key table: with insertMode on, each key either switches it off
+// before it acts or keeps it.
+TEST(LineEditorTest, EachKeySwitchesInsertModeOffOrKeepsIt) {
+  struct Row {
+    Key key;
+    bool kept;
+  };
+  const Row rows[] = {
+      {b(13), false},
+      {k(KeyName::left), false},   {b(29), false},
+      {k(KeyName::right), false},  {b(28), false},
+      {k(KeyName::ctrlLeft), false}, {b(2), false},
+      {k(KeyName::ctrlRight), false}, {b(6), false},
+      {k(KeyName::home), false},   {b(11), false},
+      {k(KeyName::end), false},    {b(14), false},
+      {k(KeyName::ctrlEnd), false}, {b(5), false},
+      {b(27), false},              {b(21), false},
+      {b(10), false},
+      {b(8), true},                {k(KeyName::del), true},
+      {b(9), true},                {b(20), true},
+      {Key::named(KeyName::function, 12), true},
+      {k(KeyName::up), true},      {k(KeyName::alt), true},
+      {b(7), true},                {b(12), true},
+      {b(30), true},               {b(31), true},
+      {k(KeyName::ctrlUp), true},  {k(KeyName::ignored), true},
+      {b(1), true},                {b('z'), true},
+  };
+  for (const Row& row : rows) {
+    LineEditor editor;
+    editor.type("abc");
+    editor.press(k(KeyName::left));
+    editor.press(k(KeyName::insert));
+    ASSERT_TRUE(editor.insertMode());
+    editor.press(row.key);
+    EXPECT_EQ(editor.insertMode(), row.kept)
+        << "key " << static_cast<int>(row.key.name) << "/" << static_cast<int>(row.key.byte);
+  }
+}
+
 TEST(LineEditorTest, RefusesWhatWouldPassTheLimit) {
   LineEditor editor;
   EXPECT_EQ(editor.type(std::string(255, 'x')), Outcome::edited);
