@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace twolist::host {
@@ -205,20 +208,62 @@ void PosixFileSystem::forgetReadAhead(FileHandle writer) {
   }
 }
 
+// A write to a FIFO whose reader has gone raises SIGPIPE, which would end the process before
+// the failure could be reported and the terminal put back. The signal is held back for the
+// write and, if it came, taken away again, so the write fails with EPIPE instead.
+namespace {
+class HeldBackSigpipe {
+ public:
+  HeldBackSigpipe() {
+    sigemptyset(&pipeOnly_);
+    sigaddset(&pipeOnly_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeOnly_, &previous_);
+    wasPending_ = isPending();
+  }
+  ~HeldBackSigpipe() {
+    const int savedErrno = errno;
+    if (!wasPending_ && isPending()) {
+      const timespec noWait{};
+      while (::sigtimedwait(&pipeOnly_, nullptr, &noWait) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    errno = savedErrno;
+  }
+  HeldBackSigpipe(const HeldBackSigpipe&) = delete;
+  HeldBackSigpipe& operator=(const HeldBackSigpipe&) = delete;
+
+ private:
+  static bool isPending() {
+    sigset_t pending;
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  sigset_t pipeOnly_{};
+  sigset_t previous_{};
+  bool wasPending_ = false;
+};
+}  // namespace
+
 // A count short of size is handed back only when the host refuses the rest: a write that a
 // signal cut short goes on with the remaining bytes.
 FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size,
                                    std::size_t& count) {
+  // Regular files, which never raise SIGPIPE, are the tracked writers: they need no holding back.
+  std::optional<HeldBackSigpipe> heldBack;
+  if (!writers_.contains(handle)) heldBack.emplace();
   std::size_t total = 0;
+  int refusal = 0;
   while (total < size) {
     const ssize_t put = retried([&] { return ::write(handle, data + total, size - total); });
     if (put < 0) {
-      if (total == 0) return lastFailure();
+      refusal = errno;
       break;
     }
     if (put == 0) break;
     total += static_cast<std::size_t>(put);
   }
+  heldBack.reset();
+  if (total == 0 && refusal != 0) return failureOfErrno(refusal, ErrnoScope::file);
   count = total;
   if (total > 0) forgetReadAhead(handle);
   return FileFailure::none;

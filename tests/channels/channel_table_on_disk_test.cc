@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,27 @@ TEST_F(OnDisk, DevicesAndFifosMoveBytesUnchanged) {
   EXPECT_EQ(channels.readLine(1), "x\x1Ay");
   EXPECT_TRUE(channels.atEnd(1));
   channels.closeAllChannels();
+}
+
+// A report that is a FIFO whose reader has gone must end with a run-time error, not be killed by
+// SIGPIPE, which would leave no report and the terminal in raw mode. Runs in a child process
+// with SIGPIPE at its default, so a fault shows as a death by signal.
+TEST_F(OnDisk, AFifoWhoseReaderHasGoneIsADeviceIoError) {
+  ASSERT_EQ(::mkfifo(at("UL.DAT").c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        ::signal(SIGPIPE, SIG_DFL);
+        const int reader = ::open(at("UL.DAT").c_str(), O_RDONLY | O_NONBLOCK);
+        if (reader < 0) _exit(100);
+        host::PosixFileSystem files(root_);
+        ChannelTable channels(files);
+        channels.openChannel("ul.dat", 3, kOut);
+        channels.writeLine(3, "seen");
+        ::close(reader);
+        const int error = errorOf([&] { channels.writeLine(3, "lost"); });
+        _exit(channels.isOpen(3) ? error : 101);
+      },
+      testing::ExitedWithCode(57), "");
 }
 
 // Runs action in a child process as the user nobody; gives its run-time error number, or 0.
