@@ -131,6 +131,20 @@ TEST_F(ConsoleTest, ControlBytesAct) {
   expectCursor(6, 1);
   console.printText("\x1d");  // left from column 1 goes to column 80 of the row above
   expectCursor(5, 80);
+  // From the pending-wrap column 81: left goes to column 80, right to the next row, and a TAB
+  // first ends the line, then writes eight blanks.
+  // (Texts from column 1, so that fitCheck does not end the line before them.)
+  const std::string full(80, 'z');
+  console.locate(8, 1);
+  console.printText(full + "\x1d");
+  expectCursor(8, 80);
+  console.locate(8, 1);
+  console.printText(full + "\x1c");
+  expectCursor(9, 1);
+  console.locate(10, 1);
+  console.printText(full + "\t|");
+  EXPECT_EQ(row(11), "        |");
+  expectCursor(11, 10);
   console.locate(24, 80);
   console.printText("\x1c");  // stays on row 24
   console.printText("\x1f");
