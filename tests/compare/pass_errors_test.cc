@@ -12,6 +12,7 @@
 #include "compare/call_sites.h"
 #include "runtime/errors/error_report.h"
 #include "tests/compare/program_run.h"
+#include "tests/fakes/fake_file_system.h"
 
 namespace twolist {
 namespace {
@@ -80,6 +81,69 @@ TEST(PassErrorsTest, EachFailureEndsTheRunAtItsStep) {
       EXPECT_EQ(program.dir.holds(file), bytes.has_value());
       if (bytes) {
         EXPECT_EQ(program.report(file), *bytes);
+      }
+    };
+    expectReport("UL.DAT", c.ul);
+    expectReport("DL.DAT", c.dl);
+    expectReport("COMMON.DAT", c.common);
+  }
+}
+
+// Lines of 100 bytes with the keys K0 to K9: the upload report's 9 lines fill its 512-byte
+// buffer once inside a line write and are written out again when the pass closes its channels.
+std::string hundredByteLine(int key) {
+  std::string line = "K" + std::to_string(key) + ".GIF";
+  line.resize(100, ' ');
+  return line;
+}
+std::string hundredByteLines(std::initializer_list<int> keys) {
+  std::string text;
+  for (const int key : keys) text += hundredByteLine(key) + "\r\n";
+  return text;
+}
+
+TEST(PassErrorsTest, AFullDiskEndsTheRunAtTheStepThatWritesOut) {
+  using Call = fakes::FakeFileSystem::Call;
+  const std::string listing1 = hundredByteLines({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const std::string listing2 = hundredByteLines({5});
+  const std::string upload = hundredByteLines({0, 1, 2, 3, 4, 6, 7, 8, 9});
+  struct Case {
+    std::string name;
+    int failingWrite;  // counted over the whole run: UL.DAT twice, then COMMON.DAT once
+    std::uint16_t callSite;
+    std::optional<std::string> ul;
+    std::optional<std::string> dl;
+    std::optional<std::string> common;
+  };
+  const std::vector<Case> cases{
+      {"within a line written to UL.DAT", 1, callsite::kUpload.writeReport, "", std::nullopt,
+       std::nullopt},
+      {"when the upload pass closes", 2, callsite::kUpload.closePass, upload.substr(0, 512),
+       std::nullopt, std::nullopt},
+      {"when the common pass closes", 3, callsite::kCommon.closePass, upload, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::FakeFileSystem files;
+    files.addFile("ONE.LST", listing1);
+    files.addFile("TWO.LST", listing2);
+    files.failCall(Call::write, c.failingWrite, host::FileFailure::noSpace);
+    ProgramRun program;
+    program.streams.outputConsole = false;
+
+    EXPECT_EQ(program.run("ONE.LST", "TWO.LST", &files), 61);
+    const std::string report = errorReport(61, c.callSite);
+    const std::string& output = program.streams.output;
+    ASSERT_GE(output.size(), report.size());
+    EXPECT_EQ(output.substr(output.size() - report.size()), report);
+    EXPECT_EQ(files.openHandles(), 0u) << "the ending closes every channel";
+    EXPECT_EQ(files.content("ONE.LST"), listing1);
+    EXPECT_EQ(files.content("TWO.LST"), listing2);
+    const auto expectReport = [&](const std::string& file, const std::optional<std::string>& bytes) {
+      SCOPED_TRACE(file);
+      ASSERT_EQ(files.exists(file), bytes.has_value());
+      if (bytes) {
+        EXPECT_EQ(files.content(file), *bytes);
       }
     };
     expectReport("UL.DAT", c.ul);

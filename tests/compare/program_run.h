@@ -1,10 +1,11 @@
 #pragma once
 // The whole program run over the fake terminal, on real files: a scratch directory stands as
-// drive C, the two names are typed at the prompts, and the reports are read back from it. The
-// display records every progress row that was shown, in order.
+// drive C (or a given file system does), the two names are typed at the prompts, and the reports
+// are read back from it. The display records every progress row that was shown, in order.
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,16 +71,19 @@ class ProgramRun {
     streams.inputConsole = true;
   }
 
-  // Types both names and runs the program to its end; the exit status.
-  int run(std::string_view name1, std::string_view name2) {
+  // Types both names and runs the program to its end, on `files` when given; the exit status.
+  int run(std::string_view name1, std::string_view name2, host::FileSystem* files = nullptr) {
     keyboard.type(name1);
     keyboard.type("\r");
     keyboard.type(name2);
     keyboard.type("\r");
     keyboard.pause();     // the key prompt discards what was typed before it
     keyboard.type(" ");  // and waits for this key
-    host::PosixFileSystem files(std::filesystem::canonical(dir.path()).string());
-    ChannelTable channels(files);
+    std::optional<host::PosixFileSystem> onDisk;
+    if (files == nullptr) {
+      files = &onDisk.emplace(std::filesystem::canonical(dir.path()).string());
+    }
+    ChannelTable channels(*files);
     RunTimeFrame frame(console, system, streams);
     frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
     return frame.startProgram([&] { mainRoutine(console, channels); });
