@@ -3,6 +3,8 @@
 // can fail. The error report names the failing step by this number, so each step keeps its own.
 // (Printing and clearing the screen cannot fail and need none.)
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace twolist::callsite {
@@ -38,5 +40,25 @@ inline constexpr PassSites kCommon{0x0308, 0x0314, 0x0320, 0x032C, 0x0334, 0x034
 
 // The end of the run (the ending closes whatever is still open).
 inline constexpr std::uint16_t kEndProgram = 0x0410;
+
+namespace detail {
+constexpr bool allDistinct() {
+  std::array<std::uint16_t, 41> sites{kLocateBanner, kAskListing1, kLocateWarning, kAskListing2,
+                                      kEndProgram};
+  std::size_t next = 5;
+  for (const PassSites& pass : {kUpload, kDownload, kCommon}) {
+    for (const std::uint16_t site :
+         {pass.openListing1, pass.openListing2, pass.openReport, pass.readListing1,
+          pass.testEndListing1, pass.readListing2, pass.testEndListing2, pass.locateProgress,
+          pass.locateProgressKeys, pass.writeReport, pass.closePass, pass.locateCompletion}) {
+      sites[next++] = site;
+    }
+  }
+  std::sort(sites.begin(), sites.end());
+  return std::adjacent_find(sites.begin(), sites.end()) == sites.end();
+}
+}  // namespace detail
+// A shared number would make two steps' failures indistinguishable in the error report.
+static_assert(detail::allDistinct());
 
 }  // namespace twolist::callsite
