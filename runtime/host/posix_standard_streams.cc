@@ -47,9 +47,17 @@ int PosixStandardStreams::readInputByte() {
     input_.resize(kInputBufferSize);
     inputAt_ = 0;
     ssize_t n = 0;
-    do {
+    for (;;) {
       n = ::read(STDIN_FILENO, input_.data(), input_.size());
-    } while (n < 0 && errno == EINTR);
+      if (n >= 0) break;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A non-blocking input that is empty for now has not ended: wait for its next bytes.
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        ::poll(&p, 1, -1);
+      } else if (errno != EINTR) {
+        break;
+      }
+    }
     input_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     if (input_.empty()) return -1;
   }

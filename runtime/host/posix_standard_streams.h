@@ -26,6 +26,7 @@ class PosixStandardStreams final : public StandardStreams {
   // refuses (closed, or a full disk) the bytes are dropped: there is nowhere to report it.
   void flushOutput() override;
 
+  // Waits for the next byte, also on a non-blocking input; -1 only at its end or on an error.
   int readInputByte() override;
 
  private:

@@ -1,0 +1,88 @@
+#include "runtime/host/posix_standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace twolist::host {
+namespace {
+
+// Puts a pipe in place of standard input for the life of the object.
+class PipeAsStandardInput {
+ public:
+  PipeAsStandardInput() {
+    saved_ = ::dup(STDIN_FILENO);
+    int ends[2];
+    if (saved_ < 0 || ::pipe(ends) != 0) return;
+    writeEnd_ = ends[1];
+    ok_ = ::dup2(ends[0], STDIN_FILENO) == STDIN_FILENO;
+    ::close(ends[0]);
+  }
+  ~PipeAsStandardInput() {
+    closeWriteEnd();
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDIN_FILENO);
+      ::close(saved_);
+    }
+  }
+  bool ok() const { return ok_; }
+  int writeEnd() const { return writeEnd_; }
+  void closeWriteEnd() {
+    if (writeEnd_ >= 0) ::close(writeEnd_);
+    writeEnd_ = -1;
+  }
+
+ private:
+  int saved_ = -1;
+  int writeEnd_ = -1;
+  bool ok_ = false;
+};
+
+TEST(PosixStandardStreamsTest, ReadsEveryByteOfStandardInputThenTheEnd) {
+  PipeAsStandardInput input;
+  ASSERT_TRUE(input.ok());
+  // More than one read's worth, with every byte value.
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i % 256);
+  std::thread writer([&] {
+    ASSERT_EQ(::write(input.writeEnd(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    input.closeWriteEnd();
+  });
+  PosixStandardStreams streams;
+  EXPECT_FALSE(streams.inputIsConsole());
+  std::string read;
+  for (int b = streams.readInputByte(); b >= 0; b = streams.readInputByte()) {
+    read += static_cast<char>(b);
+  }
+  writer.join();
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(streams.readInputByte(), -1);  // and it stays ended
+}
+
+// A pipe left non-blocking by whoever started the program has no byte yet, but has not ended:
+// the read waits for it instead of reporting the end of the input.
+TEST(PosixStandardStreamsTest, NonBlockingStandardInputWaitsForItsNextByte) {
+  PipeAsStandardInput input;
+  ASSERT_TRUE(input.ok());
+  ASSERT_EQ(::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader finds it empty
+    ASSERT_EQ(::write(input.writeEnd(), "k", 1), 1);
+    input.closeWriteEnd();
+  });
+  PosixStandardStreams streams;
+  const int first = streams.readInputByte();
+  const int second = streams.readInputByte();
+  writer.join();
+  EXPECT_EQ(first, 'k');
+  EXPECT_EQ(second, -1);
+}
+
+}  // namespace
+}  // namespace twolist::host
