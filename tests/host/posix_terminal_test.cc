@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "tests/host/cell_terminal.h"
 #include "tests/host/pseudo_terminal.h"
@@ -59,6 +60,34 @@ TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
   EXPECT_EQ(screen.row(), 24);
   EXPECT_EQ(screen.column(), 2);
   EXPECT_EQ(end.find("\x1b[?1049"), std::string::npos);  // never the alternate screen
+}
+
+// The passes may change the model a million times; the terminal gets a drawing now and then,
+// not one per change, and the flush still leaves it showing the last change.
+TEST(PosixTerminalTest, ABurstOfChangesIsDrawnAFewTimesNotOncePerChange) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), -1, ScreenRenderer::Glyphs::utf8, {});
+  std::string received;
+  std::thread reader([&] { received = pty.readUntil("\x1b[?25h"); });
+
+  constexpr int kChanges = 20000;
+  ScreenCells cells;
+  for (int i = 0; i < kChanges; ++i) {
+    cells.at(20, 2 + i % 8) = static_cast<std::uint8_t>('0' + i % 10);
+    terminal.changed(cells, CursorView{});
+  }
+  terminal.flush(cells, CursorView{21, 1, true, false});
+  reader.join();
+
+  // Drawn one by one, every change would cost a glyph and a cursor move: several bytes each.
+  EXPECT_LT(received.size(), static_cast<std::size_t>(kChanges));
+  testing::CellTerminal screen(25, 80);
+  screen.apply(received);
+  EXPECT_EQ(screen.faults(), 0);
+  for (int column = 2; column <= 9; ++column) {
+    EXPECT_EQ(screen.at(20, column), static_cast<char32_t>(cells.at(20, column))) << column;
+  }
 }
 
 TEST(PosixTerminalTest, ReadsKeysAsTheyArrive) {
