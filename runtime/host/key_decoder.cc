@@ -27,13 +27,16 @@ DecodedKey take(Key key, std::size_t used) { return DecodedKey{key, used}; }
 
 Key function(int number) { return named(KeyName::function, static_cast<std::uint8_t>(number)); }
 
-// A key pressed with modifiers: function keys with any modifier are one key; of the other keys
-// only the Ctrl forms of the cursor keys are told apart, the rest are ignored.
+// A key pressed with modifiers: function keys with any modifier are one key. A PC keyboard gives
+// the plain key for Shift with a cursor key, so Shift is dropped from the others; of what is
+// left only the Ctrl forms of the cursor keys are told apart, the rest are ignored.
 Key modified(Key plain, int modifiers) {
   if (modifiers == 0) return plain;
   if (plain.name == KeyName::function || plain.name == KeyName::modifiedFunction) {
     return named(KeyName::modifiedFunction, plain.byte);
   }
+  modifiers &= ~kShift;
+  if (modifiers == 0) return plain;
   if (modifiers != kCtrl) return kIgnored;
   switch (plain.name) {
     case KeyName::left: return named(KeyName::ctrlLeft);
@@ -145,7 +148,11 @@ Key csiKey(const Sequence& s) {
     case '^': return modified(tildeKey(s.parameter(0)), kCtrl);
     case '$': return modified(tildeKey(s.parameter(0)), kShift);
     case '@': return modified(tildeKey(s.parameter(0)), kCtrl | kShift);
-    default: return kIgnored;  // rxvt's Shift arrows "ESC [ a..d", keypad 5 "ESC [ E", ...
+    case 'a': return named(KeyName::up);  // rxvt's Shift arrows
+    case 'b': return named(KeyName::down);
+    case 'c': return named(KeyName::right);
+    case 'd': return named(KeyName::left);
+    default: return kIgnored;  // keypad 5 "ESC [ E", ...
   }
 }
 

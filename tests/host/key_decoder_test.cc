@@ -132,13 +132,16 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
       {"\x1b[8^", more, named(KeyName::ctrlEnd), 4},
       {"\x1bOd", more, named(KeyName::ctrlLeft), 3},
       {"\x1bOc", more, named(KeyName::ctrlRight), 3},
+      // Shift with a cursor key is the plain key, as on a PC keyboard; Ctrl+Shift is Ctrl.
+      {"\x1b[1;2D", more, named(KeyName::left), 6},
+      {"\x1b[1;6D", more, named(KeyName::ctrlLeft), 6},
+      {"\x1b[3;2~", more, named(KeyName::del), 6},
+      {"\x1b[2$", more, named(KeyName::insert), 4},
+      {"\x1b[a", more, named(KeyName::up), 3},
+      {"\x1b[5@", more, named(KeyName::ctrlPageUp), 4},
       // Other modifiers on cursor keys are ignored, whole.
-      {"\x1b[1;2D", more, named(KeyName::ignored), 6},
       {"\x1b[1;3C", more, named(KeyName::ignored), 6},
-      {"\x1b[1;6D", more, named(KeyName::ignored), 6},
       {"\x1b[3;5~", more, named(KeyName::ignored), 6},
-      {"\x1b[2$", more, named(KeyName::ignored), 4},
-      {"\x1b[a", more, named(KeyName::ignored), 3},
       // Function keys with any modifier.
       {"\x1b[1;2P", more, named(KeyName::modifiedFunction, 1), 6},
       {"\x1b[15;5~", more, named(KeyName::modifiedFunction, 5), 7},
