@@ -246,12 +246,7 @@ TEST_F(ConsoleTest, BreakCompletesTheDisplayAndEndsTheEntry) {
 TEST_F(ConsoleTest, LongEntryRunsOverRowsAndScrollsTheWindow) {
   start();
   console.locate(24, 1);
-  keyboard.type(std::string(16, 'a'));
-  for (int i = 0; i < 10; ++i) {
-    keyboard.pause();
-    keyboard.type(std::string(16, 'b'));
-  }
-  keyboard.pause();
+  keyboard.typeInBursts(std::string(16, 'a') + std::string(160, 'b'));
   keyboard.type("\r");
   const std::string item = console.inputItem(std::string(75, 'p'));
   EXPECT_EQ(item.size(), 176u);
@@ -276,14 +271,7 @@ TEST_F(ConsoleTest, PromptEndingAtColumnEightyStartsTheTextOnTheNextRow) {
 TEST_F(ConsoleTest, TextEndingInColumnEightyLeavesNoEmptyRow) {
   start();
   console.locate(5, 1);
-  keyboard.type(std::string(16, 'x'));
-  keyboard.pause();
-  keyboard.type(std::string(16, 'x'));
-  keyboard.pause();
-  keyboard.type(std::string(16, 'x'));
-  keyboard.pause();
-  keyboard.type(std::string(16, 'x'));
-  keyboard.pause();
+  keyboard.typeInBursts(std::string(64, 'x'));
   keyboard.type("\r");
   console.inputItem(std::string(14, 'p'));  // 14 + 2 + 64 = 80
   expectCursor(6, 1);
@@ -292,12 +280,8 @@ TEST_F(ConsoleTest, TextEndingInColumnEightyLeavesNoEmptyRow) {
 TEST_F(ConsoleTest, BatchThatPassesTheLimitIsRefusedWithOneBeep) {
   start();
   console.locate(1, 1);
-  for (int i = 0; i < 15; ++i) {
-    keyboard.type(std::string(16, 'a'));
-    keyboard.pause();
-  }
-  keyboard.type("0123456789abcdef");  // 240 + 16 = 256: refused whole
-  keyboard.pause();
+  keyboard.typeInBursts(std::string(240, 'a'));
+  keyboard.typeInBursts("0123456789abcdef");  // 240 + 16 = 256: refused whole
   keyboard.type("012345678912345\r");  // 15 bytes fit
   const std::string item = console.inputItem("");
   EXPECT_EQ(item, std::string(240, 'a') + "012345678912345");

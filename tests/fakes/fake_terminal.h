@@ -47,6 +47,13 @@ class FakeKeyboard final : public host::Keyboard {
   }
   void press(host::Key key) { keys.push_back(key); }
   void pause() { keys.push_back(kPause); }
+  // Types bytes as bursts of at most `burst` keys, each followed by a pause.
+  void typeInBursts(std::string_view bytes, std::size_t burst = 16) {
+    for (std::size_t i = 0; i < bytes.size(); i += burst) {
+      type(bytes.substr(i, burst));
+      pause();
+    }
+  }
 
   host::Key readKey() override {
     while (!keys.empty() && keys.front() == kPause) keys.pop_front();

@@ -84,6 +84,13 @@ class ScreenTest : public ::testing::Test {
       return screen_->row(row) == promptRow(prompt, typed) && c.visible && c.row == row;
     });
   }
+  // Answers both prompts, each once it waits for keys. Callers check HasFatalFailure() if needed.
+  void typeBothNames(std::string_view listing1, std::string_view listing2) {
+    ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen_->dump();
+    screen_->send(std::string(listing1) + "\r");
+    ASSERT_TRUE(promptWaits(12, kPrompt2)) << screen_->dump();
+    screen_->send(std::string(listing2) + "\r");
+  }
   bool rowShows(int row, std::string_view text) {
     return screen_->waitFor([&] { return screen_->row(row) == text; });
   }

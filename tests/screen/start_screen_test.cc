@@ -62,10 +62,8 @@ TEST_F(StartScreenTest, TakesBothNamesAndAnnouncesTheReportFiles) {
 TEST_F(StartScreenTest, NormalEndExitsZeroWithTheCursorShownBelowTheLastText) {
   writeExampleListings();
   start();
-  ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
-  screen().send("mine.lst\r");
-  ASSERT_TRUE(promptWaits(12, kPrompt2)) << screen().dump();
-  screen().send("board.lst\r");
+  typeBothNames("mine.lst", "board.lst");
+  ASSERT_FALSE(HasFatalFailure());
 
   EXPECT_EQ(screen().waitForExit(), 0) << screen().dump();
   int lastText = PtyScreen::kRows;
@@ -80,10 +78,8 @@ TEST_F(StartScreenTest, NormalEndExitsZeroWithTheCursorShownBelowTheLastText) {
 TEST_F(StartScreenTest, WholeJobLeavesCompletionRowAndClosingMessage) {
   writeExampleListings();
   start();
-  ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
-  screen().send("mine.lst\r");
-  ASSERT_TRUE(promptWaits(12, kPrompt2)) << screen().dump();
-  screen().send("board.lst\r");
+  typeBothNames("mine.lst", "board.lst");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
 
   // Two line ends on row 24 have moved everything up by two rows.

@@ -15,10 +15,8 @@ TEST_F(WholeRunTest, ShortLastProgressRowLeavesNothingOfTheLongOnesBefore) {
   dir_.write("mine.lst", "LONGNAM1.GIF\r\nX.GIF\r\nZZZZZZZZ.GIF\r\n");
   dir_.write("board.lst", "LONGNAM2.GIF\r\nX.GIF\r\nYYYYYYYY.GIF\r\n");
   start();
-  ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
-  screen().send("mine.lst\r");
-  ASSERT_TRUE(promptWaits(12, kPrompt2)) << screen().dump();
-  screen().send("board.lst\r");
+  typeBothNames("mine.lst", "board.lst");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
 
   // The closing lines moved everything up by two rows: the progress row stands on row 18.
