@@ -19,6 +19,7 @@
 #include <string>
 
 #include "runtime/channels/channel_table.h"
+#include "tests/fakes/raised_error.h"
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix_file_system.h"
 
@@ -28,14 +29,7 @@ namespace {
 constexpr ChannelMode kIn = ChannelMode::input;
 constexpr ChannelMode kOut = ChannelMode::output;
 
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunTimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
+using fakes::errorOf;
 
 // A fresh directory that drive C stands for, removed at the end.
 class OnDisk : public testing::Test {

@@ -1,4 +1,5 @@
 #include "runtime/channels/channel_table.h"
+#include "tests/fakes/raised_error.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,7 @@ using Call = FakeFileSystem::Call;
 constexpr ChannelMode kIn = ChannelMode::input;
 constexpr ChannelMode kOut = ChannelMode::output;
 
-// The number of the run-time error that action raises, or 0.
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunTimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
+using fakes::errorOf;
 
 TEST(ChannelTable, RefusesBadNamesNumbersAndModes) {
   FakeFileSystem files;

@@ -6,6 +6,7 @@
 
 #include "runtime/errors/run_time_error.h"
 #include "tests/fakes/fake_terminal.h"
+#include "tests/fakes/raised_error.h"
 
 namespace twolist {
 namespace {
@@ -33,14 +34,7 @@ class ConsoleTest : public testing::Test {
     EXPECT_EQ(console.row(), r);
     EXPECT_EQ(console.column(), c);
   }
-  int raisedBy(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const RunTimeError& error) {
-      return error.number;
-    }
-    return 0;
-  }
+  static int raisedBy(const std::function<void()>& call) { return fakes::errorOf(call); }
 
   fakes::FakeDisplay display;
   fakes::FakeKeyboard keyboard;
