@@ -4,9 +4,9 @@
 #include "compare/main_routine.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/console/console.h"
-#include "runtime/errors/run_time_frame.h"
-#include "runtime/host/posix_file_system.h"
-#include "runtime/host/posix_host.h"
+#include "runtime/frame/run_time_frame.h"
+#include "runtime/host/posix/posix_file_system.h"
+#include "runtime/host/posix/posix_host.h"
 
 int main() {
   using namespace twolist;

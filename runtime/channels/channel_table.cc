@@ -15,47 +15,32 @@ namespace {
 
 using host::FileFailure;
 
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kOutOfMemory = 7;
-constexpr int kBadFileNameOrNumber = 52;
-constexpr int kFileNotFound = 53;
-constexpr int kBadFileMode = 54;
-constexpr int kFileAlreadyOpen = 55;
-constexpr int kDeviceIoError = 57;
-constexpr int kDiskFull = 61;
-constexpr int kInputPastEnd = 62;
-constexpr int kTooManyFiles = 67;
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kPathFileAccessError = 75;
-constexpr int kPathNotFound = 76;
-
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
 constexpr char kEndMark = 0x1A;
 
 // The hardware failures, which end any operation with their own number.
-std::optional<int> hardwareError(FileFailure failure, bool isDevice) {
+std::optional<ErrorNumber> hardwareError(FileFailure failure, bool isDevice) {
   switch (failure) {
     case FileFailure::writeProtected: return kPermissionDenied;
     case FileFailure::unitMissing: return kDeviceUnavailable;
-    case FileFailure::outOfPaper: return 27;
-    case FileFailure::writeFault: return 25;
-    case FileFailure::notReady: return isDevice ? 24 : 71;
-    case FileFailure::unrecognisedMedium: return isDevice ? kDeviceIoError : 72;
+    case FileFailure::outOfPaper: return kOutOfPaper;
+    case FileFailure::writeFault: return kDeviceFault;
+    case FileFailure::notReady: return isDevice ? kDeviceTimeout : kDiskNotReady;
+    case FileFailure::unrecognisedMedium: return isDevice ? kDeviceIoError : kDiskMediaError;
     case FileFailure::ioError: return kDeviceIoError;
     default: return std::nullopt;
   }
 }
 
 // An access refusal: 70 when another program shares or locks the file, else 75.
-std::optional<int> refusalError(FileFailure failure) {
+std::optional<ErrorNumber> refusalError(FileFailure failure) {
   if (failure == FileFailure::sharingConflict) return kPermissionDenied;
   if (failure == FileFailure::accessDenied) return kPathFileAccessError;
   return std::nullopt;
 }
 
-int openError(FileFailure failure, ChannelMode mode) {
+ErrorNumber openError(FileFailure failure, ChannelMode mode) {
   if (const auto number = hardwareError(failure, false)) return *number;
   if (failure == FileFailure::pathNotFound) return kPathNotFound;
   if (const auto number = refusalError(failure)) return *number;
@@ -63,7 +48,7 @@ int openError(FileFailure failure, ChannelMode mode) {
 }
 
 // The create itself, and the open for writing that follows it (reopen).
-int createError(FileFailure failure, bool reopen) {
+ErrorNumber createError(FileFailure failure, bool reopen) {
   if (const auto number = hardwareError(failure, false)) return *number;
   if (const auto number = refusalError(failure)) return *number;
   if (reopen && failure == FileFailure::notFound) return kFileNotFound;
@@ -71,7 +56,7 @@ int createError(FileFailure failure, bool reopen) {
 }
 
 // A read, write, cut or close that the host refused.
-int transferError(FileFailure failure, bool isDevice) {
+ErrorNumber transferError(FileFailure failure, bool isDevice) {
   if (const auto number = hardwareError(failure, isDevice)) return *number;
   if (isDevice) return kDeviceIoError;
   return failure == FileFailure::sharingConflict ? kPermissionDenied : kPathFileAccessError;

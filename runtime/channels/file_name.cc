@@ -1,6 +1,7 @@
 #include "runtime/channels/file_name.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "runtime/errors/run_time_error.h"
@@ -8,8 +9,6 @@
 namespace twolist {
 namespace {
 
-constexpr int kBadFileName = 64;
-constexpr int kDeviceUnavailable = 68;
 constexpr std::size_t kRootEnd = 3;  // "C:\"
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -24,7 +23,7 @@ bool isForbidden(char c) {
 // The path, or the number of the error that the name gives.
 struct Normalised {
   std::string path;
-  int error = 0;
+  std::optional<ErrorNumber> error;
 };
 
 Normalised normalise(std::string_view name) {
@@ -115,7 +114,7 @@ Normalised normalise(std::string_view name) {
 
 std::string normaliseName(std::string_view name) {
   Normalised result = normalise(name);
-  if (result.error != 0) raiseError(result.error);
+  if (result.error) raiseError(*result.error);
   return std::move(result.path);
 }
 
@@ -137,7 +136,7 @@ bool isPlainComponent(std::string_view name) {
     if (isSeparator(c)) return false;
   }
   const Normalised result = normalise(std::string("\\").append(name));
-  return result.error == 0 && result.path.size() == kRootEnd + name.size() &&
+  return !result.error && result.path.size() == kRootEnd + name.size() &&
          result.path.compare(kRootEnd, std::string::npos, name) == 0;
 }
 

@@ -16,9 +16,6 @@ using host::Key;
 
 namespace {
 
-constexpr int kInputPastEnd = 62;
-constexpr int kIllegalFunctionCall = 5;
-
 bool isControlCode(std::uint8_t b) {
   return b == 7 || (b >= 9 && b <= 13) || (b >= 28 && b <= 31);
 }

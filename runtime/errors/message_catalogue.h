@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/errors/error_number.h"
+
 namespace twolist {
+
+// The catalogue number of the text of run-time error n (1 to 255): 0x1000 + n.
+constexpr std::uint16_t errorEntry(int n) { return static_cast<std::uint16_t>(0x1000 + n); }
 
 struct CatalogueEntry {
   std::uint16_t number;
@@ -15,7 +20,6 @@ struct CatalogueEntry {
 
 class MessageCatalogue {
  public:
-  static constexpr std::uint16_t kErrorBase = 0x1000;
   static constexpr std::uint16_t kUnprintableError = 0x10FF;
   static constexpr std::uint16_t kRedoFromStart = 0x8000;
   static constexpr std::uint16_t kKeyPrompt = 0x8007;
@@ -38,41 +42,41 @@ class MessageCatalogue {
   // The text shown for run-time error n: its own, or that of 0x10FF when it has none.
   static constexpr std::string_view errorText(int n) {
     const std::string_view own =
-        n >= 1 && n <= 255 ? text(static_cast<std::uint16_t>(kErrorBase + n)) : std::string_view{};
+        n >= 1 && n <= 255 ? text(errorEntry(n)) : std::string_view{};
     return own.empty() ? text(kUnprintableError) : own;
   }
 
  private:
   static constexpr std::array<CatalogueEntry, 29> kEntries{{
-      {0x1005, "Illegal function call"},
-      {0x1007, "Out of memory"},
-      {0x100E, "Out of string space"},
-      {0x1018, "Device timeout"},
-      {0x1019, "Device fault"},
-      {0x101B, "Out of paper"},
-      {0x1034, "Bad file name or number"},
-      {0x1035, "File not found"},
-      {0x1037, "File already open"},
-      {0x1039, "Device I/O error"},
-      {0x103D, "Disk full"},
-      {0x103E, "Input past end of file"},
-      {0x1040, "Bad file name"},
-      {0x1043, "Too many files"},
-      {0x1044, "Device unavailable"},
-      {0x1046, "Permission denied"},
-      {0x1047, "Disk not ready"},
-      {0x1048, "Disk-media error"},
-      {0x104B, "Path/File access error"},
-      {0x104C, "Path not found"},
-      {0x10FF, "Unprintable error"},
-      {0x8000, "Redo from start"},
-      {0x8007, "Hit any key to return to system"},
-      {0x8008, " in "},
-      {0x800B, "module "},
-      {0x800C, " at address "},
-      {0x800D, "*Break*"},
-      {0x9800, "Requires DOS 2.10 or later"},
-      {0x9802, "Out of memory"},
+      {errorEntry(kIllegalFunctionCall), "Illegal function call"},
+      {errorEntry(kOutOfMemory), "Out of memory"},
+      {errorEntry(kOutOfStringSpace), "Out of string space"},
+      {errorEntry(kDeviceTimeout), "Device timeout"},
+      {errorEntry(kDeviceFault), "Device fault"},
+      {errorEntry(kOutOfPaper), "Out of paper"},
+      {errorEntry(kBadFileNameOrNumber), "Bad file name or number"},
+      {errorEntry(kFileNotFound), "File not found"},
+      {errorEntry(kFileAlreadyOpen), "File already open"},
+      {errorEntry(kDeviceIoError), "Device I/O error"},
+      {errorEntry(kDiskFull), "Disk full"},
+      {errorEntry(kInputPastEnd), "Input past end of file"},
+      {errorEntry(kBadFileName), "Bad file name"},
+      {errorEntry(kTooManyFiles), "Too many files"},
+      {errorEntry(kDeviceUnavailable), "Device unavailable"},
+      {errorEntry(kPermissionDenied), "Permission denied"},
+      {errorEntry(kDiskNotReady), "Disk not ready"},
+      {errorEntry(kDiskMediaError), "Disk-media error"},
+      {errorEntry(kPathFileAccessError), "Path/File access error"},
+      {errorEntry(kPathNotFound), "Path not found"},
+      {kUnprintableError, "Unprintable error"},
+      {kRedoFromStart, "Redo from start"},
+      {kKeyPrompt, "Hit any key to return to system"},
+      {kIn, " in "},
+      {kModule, "module "},
+      {kAtAddress, " at address "},
+      {kBreak, "*Break*"},
+      {kSystemTooOld, "Requires DOS 2.10 or later"},
+      {kStartUpOutOfMemory, "Out of memory"},
   }};
 };
 

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "runtime/errors/error_number.h"
+
 namespace twolist {
 
-// A run-time error number, 1 to 255.
 struct RunTimeError {
-  int number;
+  ErrorNumber number;
 };
 
 // Thrown by the Console when a break key is pressed during keyboard entry.
@@ -18,7 +19,7 @@ struct BreakRequest {};
 // Thrown by endProgram.
 struct NormalEndRequest {};
 
-[[noreturn]] inline void raiseError(int number) { throw RunTimeError{number}; }
+[[noreturn]] inline void raiseError(ErrorNumber number) { throw RunTimeError{number}; }
 [[noreturn]] inline void breakProgram() { throw BreakRequest{}; }
 [[noreturn]] inline void endProgram() { throw NormalEndRequest{}; }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The key sequences that a terminal's compiled terminfo description assigns to the keys of the
-// line editor. Read from the description's file itself: nothing beyond the C++ library is needed.
+// line editor, parsed from the description's compiled form: nothing beyond the C++ library is needed.
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "runtime/host/key_decoder.h"
@@ -16,9 +15,5 @@ namespace twolist::host {
 // Shift-Tab. A malformed entry gives none.
 std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compiled);
 
-// The same for the terminal named term, looked up where terminfo keeps its descriptions
-// ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, /etc/terminfo, /lib/terminfo, /usr/share/terminfo).
-// None when term is empty or has no readable description.
-std::vector<KeySequence> loadTerminfoKeys(std::string_view term);
 
 }  // namespace twolist::host

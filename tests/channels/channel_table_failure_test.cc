@@ -7,7 +7,7 @@
 
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
-#include "tests/fakes/fake_file_system.h"
+#include "tests/support/fake_file_system.h"
 
 namespace twolist {
 namespace {
@@ -123,69 +123,73 @@ constexpr FileFailure kHardware[] = {
     FileFailure::writeFault,     FileFailure::notReady,    FileFailure::unrecognisedMedium,
     FileFailure::ioError,
 };
-constexpr int kDiskNumbers[] = {70, 68, 27, 25, 71, 72, 57};
-constexpr int kDeviceNumbers[] = {70, 68, 27, 25, 24, 57, 57};
+constexpr ErrorNumber kDiskNumbers[] = {kPermissionDenied, kDeviceUnavailable, kOutOfPaper,
+                                         kDeviceFault,      kDiskNotReady,      kDiskMediaError,
+                                         kDeviceIoError};
+constexpr ErrorNumber kDeviceNumbers[] = {kPermissionDenied, kDeviceUnavailable, kOutOfPaper,
+                                           kDeviceFault,      kDeviceTimeout,     kDeviceIoError,
+                                           kDeviceIoError};
 
 TEST(ChannelFailures, EachRefusalBecomesItsError) {
   using F = FileFailure;
   const Case cases[] = {
       // Opening for input.
-      {Step::openInput, Call::openForReading, 1, F::notFound, 53, false},
-      {Step::openInput, Call::openForReading, 1, F::pathNotFound, 76, false},
-      {Step::openInput, Call::openForReading, 1, F::accessDenied, 75, false},
-      {Step::openInput, Call::openForReading, 1, F::sharingConflict, 70, false},
-      {Step::openInput, Call::openForReading, 1, F::noFreeHandle, 53, false},
-      {Step::openInput, Call::openForReading, 1, F::other, 53, false},
-      {Step::openInput, Call::listDirectory, 1, F::accessDenied, 75, false},
-      {Step::openInput, Call::listDirectory, 1, F::pathNotFound, 76, false},
-      {Step::openInput, Call::listDirectory, 1, F::other, 53, false},
-      {Step::openInput, Call::statusOfHandle, 1, F::other, 53, false},
-      {Step::openInSub, Call::statusOfPath, 1, F::notFound, 76, false},
-      {Step::openInSub, Call::statusOfPath, 1, F::ioError, 57, false},
+      {Step::openInput, Call::openForReading, 1, F::notFound, kFileNotFound, false},
+      {Step::openInput, Call::openForReading, 1, F::pathNotFound, kPathNotFound, false},
+      {Step::openInput, Call::openForReading, 1, F::accessDenied, kPathFileAccessError, false},
+      {Step::openInput, Call::openForReading, 1, F::sharingConflict, kPermissionDenied, false},
+      {Step::openInput, Call::openForReading, 1, F::noFreeHandle, kFileNotFound, false},
+      {Step::openInput, Call::openForReading, 1, F::other, kFileNotFound, false},
+      {Step::openInput, Call::listDirectory, 1, F::accessDenied, kPathFileAccessError, false},
+      {Step::openInput, Call::listDirectory, 1, F::pathNotFound, kPathNotFound, false},
+      {Step::openInput, Call::listDirectory, 1, F::other, kFileNotFound, false},
+      {Step::openInput, Call::statusOfHandle, 1, F::other, kFileNotFound, false},
+      {Step::openInSub, Call::statusOfPath, 1, F::notFound, kPathNotFound, false},
+      {Step::openInSub, Call::statusOfPath, 1, F::ioError, kDeviceIoError, false},
       // Opening an existing file for output.
-      {Step::openOutput, Call::openForWriting, 1, F::pathNotFound, 76, false},
-      {Step::openOutput, Call::openForWriting, 1, F::accessDenied, 75, false},
-      {Step::openOutput, Call::openForWriting, 1, F::sharingConflict, 70, false},
-      {Step::openOutput, Call::openForWriting, 1, F::noFreeHandle, 67, false},
-      {Step::openOutput, Call::openForWriting, 1, F::other, 67, false},
-      {Step::openOutput, Call::listDirectory, 1, F::accessDenied, 75, false},
-      {Step::openOutput, Call::listDirectory, 1, F::other, 67, false},
-      {Step::openOutput, Call::statusOfHandle, 1, F::noFreeHandle, 67, false},
+      {Step::openOutput, Call::openForWriting, 1, F::pathNotFound, kPathNotFound, false},
+      {Step::openOutput, Call::openForWriting, 1, F::accessDenied, kPathFileAccessError, false},
+      {Step::openOutput, Call::openForWriting, 1, F::sharingConflict, kPermissionDenied, false},
+      {Step::openOutput, Call::openForWriting, 1, F::noFreeHandle, kTooManyFiles, false},
+      {Step::openOutput, Call::openForWriting, 1, F::other, kTooManyFiles, false},
+      {Step::openOutput, Call::listDirectory, 1, F::accessDenied, kPathFileAccessError, false},
+      {Step::openOutput, Call::listDirectory, 1, F::other, kTooManyFiles, false},
+      {Step::openOutput, Call::statusOfHandle, 1, F::noFreeHandle, kTooManyFiles, false},
       // Creating a new one: the create, the close of the new file, the open again.
-      {Step::openNewOutput, Call::create, 1, F::noSpace, 67, false},
-      {Step::openNewOutput, Call::create, 1, F::noFreeHandle, 67, false},
-      {Step::openNewOutput, Call::create, 1, F::other, 67, false},
-      {Step::openNewOutput, Call::create, 1, F::accessDenied, 75, false},
-      {Step::openNewOutput, Call::create, 1, F::sharingConflict, 70, false},
-      {Step::openNewOutput, Call::close, 1, F::other, 67, false},
-      {Step::openNewOutput, Call::openForWriting, 1, F::notFound, 53, false},
-      {Step::openNewOutput, Call::openForWriting, 1, F::accessDenied, 75, false},
-      {Step::openNewOutput, Call::openForWriting, 1, F::sharingConflict, 70, false},
-      {Step::openNewOutput, Call::openForWriting, 1, F::noFreeHandle, 67, false},
+      {Step::openNewOutput, Call::create, 1, F::noSpace, kTooManyFiles, false},
+      {Step::openNewOutput, Call::create, 1, F::noFreeHandle, kTooManyFiles, false},
+      {Step::openNewOutput, Call::create, 1, F::other, kTooManyFiles, false},
+      {Step::openNewOutput, Call::create, 1, F::accessDenied, kPathFileAccessError, false},
+      {Step::openNewOutput, Call::create, 1, F::sharingConflict, kPermissionDenied, false},
+      {Step::openNewOutput, Call::close, 1, F::other, kTooManyFiles, false},
+      {Step::openNewOutput, Call::openForWriting, 1, F::notFound, kFileNotFound, false},
+      {Step::openNewOutput, Call::openForWriting, 1, F::accessDenied, kPathFileAccessError, false},
+      {Step::openNewOutput, Call::openForWriting, 1, F::sharingConflict, kPermissionDenied, false},
+      {Step::openNewOutput, Call::openForWriting, 1, F::noFreeHandle, kTooManyFiles, false},
       // A device that will not pass its bytes unprocessed.
-      {Step::openDevice, Call::prepareDevice, 1, F::other, 57, false},
+      {Step::openDevice, Call::prepareDevice, 1, F::other, kDeviceIoError, false},
       // Reads, write-outs and closes refused.
-      {Step::readDisk, Call::read, 1, F::accessDenied, 75, true},
-      {Step::readDisk, Call::read, 1, F::sharingConflict, 70, true},
-      {Step::readDisk, Call::read, 1, F::other, 75, true},
-      {Step::readDevice, Call::read, 1, F::accessDenied, 57, true},
-      {Step::readDevice, Call::read, 3, F::sharingConflict, 57, true},
-      {Step::writeOutDisk, Call::cutAtPosition, 1, F::accessDenied, 75, true},
-      {Step::writeOutDisk, Call::write, 1, F::accessDenied, 75, true},
-      {Step::writeOutDisk, Call::write, 1, F::sharingConflict, 70, true},
-      {Step::writeOutDevice, Call::write, 1, F::other, 57, true},
-      {Step::closeInput, Call::close, 1, F::accessDenied, 75, false},
-      {Step::closeInput, Call::close, 1, F::sharingConflict, 70, false},
-      {Step::closeDevice, Call::close, 1, F::other, 57, false},
-      {Step::closeOutput, Call::close, 1, F::other, 75, false},
+      {Step::readDisk, Call::read, 1, F::accessDenied, kPathFileAccessError, true},
+      {Step::readDisk, Call::read, 1, F::sharingConflict, kPermissionDenied, true},
+      {Step::readDisk, Call::read, 1, F::other, kPathFileAccessError, true},
+      {Step::readDevice, Call::read, 1, F::accessDenied, kDeviceIoError, true},
+      {Step::readDevice, Call::read, 3, F::sharingConflict, kDeviceIoError, true},
+      {Step::writeOutDisk, Call::cutAtPosition, 1, F::accessDenied, kPathFileAccessError, true},
+      {Step::writeOutDisk, Call::write, 1, F::accessDenied, kPathFileAccessError, true},
+      {Step::writeOutDisk, Call::write, 1, F::sharingConflict, kPermissionDenied, true},
+      {Step::writeOutDevice, Call::write, 1, F::other, kDeviceIoError, true},
+      {Step::closeInput, Call::close, 1, F::accessDenied, kPathFileAccessError, false},
+      {Step::closeInput, Call::close, 1, F::sharingConflict, kPermissionDenied, false},
+      {Step::closeDevice, Call::close, 1, F::other, kDeviceIoError, false},
+      {Step::closeOutput, Call::close, 1, F::other, kPathFileAccessError, false},
       // A write-out refused while closing keeps the channel, which the ending closes.
-      {Step::closeOutput, Call::write, 1, F::accessDenied, 75, true},
-      {Step::closeOutput, Call::cutAtPosition, 1, F::sharingConflict, 70, true},
+      {Step::closeOutput, Call::write, 1, F::accessDenied, kPathFileAccessError, true},
+      {Step::closeOutput, Call::cutAtPosition, 1, F::sharingConflict, kPermissionDenied, true},
       // A full disk: fewer bytes than asked, and the channel is gone first.
-      {Step::writeOutDisk, Call::write, 1, F::noSpace, 61, false},
-      {Step::writeOutDisk, Call::write, 1, F::fileTooLarge, 61, false},
-      {Step::closeOutput, Call::write, 1, F::noSpace, 61, false},
-      {Step::writeOutDevice, Call::write, 2, F::noSpace, 57, false},
+      {Step::writeOutDisk, Call::write, 1, F::noSpace, kDiskFull, false},
+      {Step::writeOutDisk, Call::write, 1, F::fileTooLarge, kDiskFull, false},
+      {Step::closeOutput, Call::write, 1, F::noSpace, kDiskFull, false},
+      {Step::writeOutDevice, Call::write, 2, F::noSpace, kDeviceIoError, false},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c.step, c.call, c.nth, c.failure);
@@ -247,7 +251,7 @@ TEST(ChannelFailures, AShortWriteClosesTheChannelBeforeDiskFull) {
     channels.writeLine(3, "z");  // the second write-out stores only 100 bytes
     FAIL() << "no error";
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.number, 61);
+    EXPECT_EQ(error.number, kDiskFull);
   }
   EXPECT_FALSE(channels.isOpen(3));
   EXPECT_EQ(files.openHandles(), 0u);

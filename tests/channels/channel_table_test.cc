@@ -1,5 +1,5 @@
 #include "runtime/channels/channel_table.h"
-#include "tests/fakes/raised_error.h"
+#include "tests/support/raised_error.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/errors/run_time_error.h"
-#include "tests/fakes/fake_file_system.h"
+#include "tests/support/fake_file_system.h"
 
 namespace twolist {
 namespace {
@@ -19,6 +19,7 @@ constexpr ChannelMode kIn = ChannelMode::input;
 constexpr ChannelMode kOut = ChannelMode::output;
 
 using fakes::errorOf;
+using fakes::failsWith;
 
 TEST(ChannelTable, RefusesBadNamesNumbersAndModes) {
   FakeFileSystem files;
@@ -32,25 +33,25 @@ TEST(ChannelTable, RefusesBadNamesNumbersAndModes) {
     int error;
   };
   const Case cases[] = {
-      {"empty name", [&] { channels.openChannel("", 2, kIn); }, 52},
-      {"channel 0", [&] { channels.openChannel("in.txt", 0, kIn); }, 52},
-      {"channel 256", [&] { channels.openChannel("in.txt", 256, kIn); }, 52},
-      {"bad name before bad number", [&] { channels.openChannel("a|b", 0, kIn); }, 64},
-      {"channel in use", [&] { channels.openChannel("in.txt", 1, kIn); }, 55},
-      {"output on a name open for input", [&] { channels.openChannel("C:\\IN.TXT", 4, kOut); }, 55},
-      {"output on a name open for output", [&] { channels.openChannel("OUT.TXT", 4, kOut); }, 55},
-      {"PIPE:", [&] { channels.openChannel("PIPE:", 2, kIn); }, 68},
-      {"another device word", [&] { channels.openChannel("lpt1:", 4, kOut); }, 68},
-      {"other drive", [&] { channels.openChannel("D:in.txt", 2, kIn); }, 68},
-      {"other drive, rooted", [&] { channels.openChannel("D:\\in.txt", 2, kIn); }, 68},
-      {"missing input", [&] { channels.openChannel("none.txt", 2, kIn); }, 53},
-      {"read a closed number", [&] { channels.readLine(2); }, 52},
-      {"read number 0", [&] { channels.readLine(0); }, 52},
-      {"atEnd of a closed number", [&] { channels.atEnd(300); }, 52},
-      {"write a closed number", [&] { channels.writeLine(2, "x"); }, 52},
-      {"write number 256", [&] { channels.writeLine(256, "x"); }, 52},
-      {"write an input channel", [&] { channels.writeLine(1, "x"); }, 54},
-      {"read an output channel", [&] { channels.readLine(3); }, 54},
+      {"empty name", [&] { channels.openChannel("", 2, kIn); }, kBadFileNameOrNumber},
+      {"channel 0", [&] { channels.openChannel("in.txt", 0, kIn); }, kBadFileNameOrNumber},
+      {"channel 256", [&] { channels.openChannel("in.txt", 256, kIn); }, kBadFileNameOrNumber},
+      {"bad name before bad number", [&] { channels.openChannel("a|b", 0, kIn); }, kBadFileName},
+      {"channel in use", [&] { channels.openChannel("in.txt", 1, kIn); }, kFileAlreadyOpen},
+      {"output on a name open for input", [&] { channels.openChannel("C:\\IN.TXT", 4, kOut); }, kFileAlreadyOpen},
+      {"output on a name open for output", [&] { channels.openChannel("OUT.TXT", 4, kOut); }, kFileAlreadyOpen},
+      {"PIPE:", [&] { channels.openChannel("PIPE:", 2, kIn); }, kDeviceUnavailable},
+      {"another device word", [&] { channels.openChannel("lpt1:", 4, kOut); }, kDeviceUnavailable},
+      {"other drive", [&] { channels.openChannel("D:in.txt", 2, kIn); }, kDeviceUnavailable},
+      {"other drive, rooted", [&] { channels.openChannel("D:\\in.txt", 2, kIn); }, kDeviceUnavailable},
+      {"missing input", [&] { channels.openChannel("none.txt", 2, kIn); }, kFileNotFound},
+      {"read a closed number", [&] { channels.readLine(2); }, kBadFileNameOrNumber},
+      {"read number 0", [&] { channels.readLine(0); }, kBadFileNameOrNumber},
+      {"atEnd of a closed number", [&] { channels.atEnd(300); }, kBadFileNameOrNumber},
+      {"write a closed number", [&] { channels.writeLine(2, "x"); }, kBadFileNameOrNumber},
+      {"write number 256", [&] { channels.writeLine(256, "x"); }, kBadFileNameOrNumber},
+      {"write an input channel", [&] { channels.writeLine(1, "x"); }, kBadFileMode},
+      {"read an output channel", [&] { channels.readLine(3); }, kBadFileMode},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.action), c.error) << c.what;
   // None of the failed opens left anything behind, and the drive was checked without the host.
@@ -83,11 +84,11 @@ TEST(ChannelTable, ReopeningReadsFromTheFirstByte) {
   }
 }
 
-// The host file that a name reaches, or "error N".
+// The host file that a name reaches, or what failsWith gives for its error.
 std::string reached(FakeFileSystem& files, std::string_view name, ChannelMode mode) {
   ChannelTable channels(files);
   const int error = errorOf([&] { channels.openChannel(name, 1, mode); });
-  if (error != 0) return "error " + std::to_string(error);
+  if (error != 0) return failsWith(static_cast<ErrorNumber>(error));
   channels.closeChannels({1});
   return files.closed().back();
 }
@@ -103,29 +104,29 @@ TEST(ChannelTable, FindsHostFilesByTheir83Names) {
       {{"ul.dat"}, "UL.DAT", kIn, "ul.dat"},
       {{"Ul.Dat"}, "ul.dat", kOut, "Ul.Dat"},
       {{"UL.DAT", "ul.dat", "Ul.dat"}, "ul.dat", kIn, "UL.DAT"},  // the exact spelling wins
-      {{"ul.dat", "Ul.dat"}, "UL.DAT", kIn, "error 75"},  // order must not decide
-      {{"ul.dat", "Ul.dat"}, "UL.DAT", kOut, "error 75"},
+      {{"ul.dat", "Ul.dat"}, "UL.DAT", kIn, failsWith(kPathFileAccessError)},  // order must not decide
+      {{"ul.dat", "Ul.dat"}, "UL.DAT", kOut, failsWith(kPathFileAccessError)},
       {{"sub/", "sub/a.lst"}, "SUB\\A.LST", kIn, "sub/a.lst"},
       {{"Sub/", "Sub/A.lst"}, "sub/a.lst", kIn, "Sub/A.lst"},
-      {{"sub/", "SUB/"}, "sub\\a.lst", kIn, "error 53"},  // the exact directory wins
-      {{"sub/", "Sub/"}, "SUB\\A.LST", kOut, "error 75"},
-      {{}, "nosuch\\a.lst", kIn, "error 76"},
-      {{}, "nosuch\\a.lst", kOut, "error 76"},
-      {{"file"}, "file\\a.lst", kIn, "error 76"},
-      {{"sub/"}, "sub\\\\a.lst", kIn, "error 76"},
-      {{"sub/"}, "sub", kIn, "error 75"},
-      {{"sub/"}, "sub", kOut, "error 75"},
-      {{"sub/"}, "sub\\", kIn, "error 75"},
+      {{"sub/", "SUB/"}, "sub\\a.lst", kIn, failsWith(kFileNotFound)},  // the exact directory wins
+      {{"sub/", "Sub/"}, "SUB\\A.LST", kOut, failsWith(kPathFileAccessError)},
+      {{}, "nosuch\\a.lst", kIn, failsWith(kPathNotFound)},
+      {{}, "nosuch\\a.lst", kOut, failsWith(kPathNotFound)},
+      {{"file"}, "file\\a.lst", kIn, failsWith(kPathNotFound)},
+      {{"sub/"}, "sub\\\\a.lst", kIn, failsWith(kPathNotFound)},
+      {{"sub/"}, "sub", kIn, failsWith(kPathFileAccessError)},
+      {{"sub/"}, "sub", kOut, failsWith(kPathFileAccessError)},
+      {{"sub/"}, "sub\\", kIn, failsWith(kPathFileAccessError)},
       {{}, "ul.dat", kOut, "UL.DAT"},  // created under the normalised spelling
       {{"sub/"}, "sub\\new.txt", kOut, "sub/NEW.TXT"},
       {{"caf\xC3\xA9.txt"}, "caf\x82.txt", kIn, "caf\xC3\xA9.txt"},
       {{}, "caf\x82.txt", kOut, "CAF\xC3\xA9.TXT"},
-      {{"longfilename"}, "longfilename", kIn, "error 53"},  // no 8.3 form
-      {{"longfilename.txt"}, "longfile.txt", kIn, "error 53"},
-      {{"a.b.c"}, "a.b", kIn, "error 53"},
-      {{".profile"}, "profile", kIn, "error 53"},
-      {{"snow\xE2\x98\x83"}, "snow", kIn, "error 53"},  // a character without a code page 437 byte
-      {{"ab*"}, "ab", kIn, "error 53"},
+      {{"longfilename"}, "longfilename", kIn, failsWith(kFileNotFound)},  // no 8.3 form
+      {{"longfilename.txt"}, "longfile.txt", kIn, failsWith(kFileNotFound)},
+      {{"a.b.c"}, "a.b", kIn, failsWith(kFileNotFound)},
+      {{".profile"}, "profile", kIn, failsWith(kFileNotFound)},
+      {{"snow\xE2\x98\x83"}, "snow", kIn, failsWith(kFileNotFound)},  // a character without a code page 437 byte
+      {{"ab*"}, "ab", kIn, failsWith(kFileNotFound)},
   };
   for (const Case& c : cases) {
     FakeFileSystem files;
@@ -184,7 +185,7 @@ TEST(ChannelTable, RefusesToWriteAFileOpenUnderAnotherName) {
   ChannelTable channels(files);
   channels.openChannel("list.txt", 1, kIn);
   channels.openChannel("ul.dat", 2, kIn);  // reading under two names is fine
-  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), 55);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), kFileAlreadyOpen);
   EXPECT_FALSE(channels.isOpen(3));
   EXPECT_EQ(files.openHandles(), 2u);
   channels.closeAllChannels();
@@ -192,7 +193,7 @@ TEST(ChannelTable, RefusesToWriteAFileOpenUnderAnotherName) {
 
   // Two reports through one file are refused the same way.
   channels.openChannel("list.txt", 4, kOut);
-  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 5, kOut); }), 55);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 5, kOut); }), kFileAlreadyOpen);
 }
 
 TEST(ChannelTable, ClosesTheListedChannelsLastFirst) {

@@ -5,16 +5,19 @@
 #include <string>
 
 #include "runtime/errors/run_time_error.h"
+#include "tests/support/raised_error.h"
 
 namespace twolist {
 namespace {
 
-// The normalised path, or "error N".
+using fakes::failsWith;
+
+// The normalised path, or what failsWith gives for its error.
 std::string normalised(std::string_view name) {
   try {
     return normaliseName(name);
   } catch (const RunTimeError& error) {
-    return "error " + std::to_string(error.number);
+    return failsWith(error.number);
   }
 }
 
@@ -59,31 +62,31 @@ TEST(NormaliseName, GivesTheFullUpperCasePath) {
 TEST(NormaliseName, RefusesNamesThatBreakTheRules) {
   struct Case {
     std::string_view name;
-    int error;
+    ErrorNumber error;
   };
   const Case cases[] = {
-      {"ABCDEFGHIJ.TXT", 64},  // the 9th byte already began the extension
-      {"A.B.C", 64},
-      {"FOO?.TXT", 64},
-      {"sub\\*.txt", 64},
-      {"ABCDEFGH.TX*Y", 64},  // the * is kept, the Y dropped
-      {"FO|O", 64},
-      {"A\x01" "B", 64},
-      {"A\"B", 64}, {"A+B", 64}, {"A,B", 64}, {"AB:C", 64}, {"A;B", 64}, {"A<B", 64},
-      {"A=B", 64},  {"A>B", 64}, {"A[B", 64}, {"A]B", 64},
-      {"..", 64},  // above the root
-      {"sub\\..\\..\\x", 64},
-      {"..\\x", 64},
-      {".x", 64},
-      {"..x", 64},
-      {"...", 64},
-      {"sub\\.profile", 64},
-      {"D:ul.dat", 68},  // no current directory on any other drive
-      {"d:", 68},
-      {"D:FO|O", 68},    // the drive is looked at first
+      {"ABCDEFGHIJ.TXT", kBadFileName},  // the 9th byte already began the extension
+      {"A.B.C", kBadFileName},
+      {"FOO?.TXT", kBadFileName},
+      {"sub\\*.txt", kBadFileName},
+      {"ABCDEFGH.TX*Y", kBadFileName},  // the * is kept, the Y dropped
+      {"FO|O", kBadFileName},
+      {"A\x01" "B", kBadFileName},
+      {"A\"B", kBadFileName}, {"A+B", kBadFileName}, {"A,B", kBadFileName}, {"AB:C", kBadFileName}, {"A;B", kBadFileName}, {"A<B", kBadFileName},
+      {"A=B", kBadFileName},  {"A>B", kBadFileName}, {"A[B", kBadFileName}, {"A]B", kBadFileName},
+      {"..", kBadFileName},  // above the root
+      {"sub\\..\\..\\x", kBadFileName},
+      {"..\\x", kBadFileName},
+      {".x", kBadFileName},
+      {"..x", kBadFileName},
+      {"...", kBadFileName},
+      {"sub\\.profile", kBadFileName},
+      {"D:ul.dat", kDeviceUnavailable},  // no current directory on any other drive
+      {"d:", kDeviceUnavailable},
+      {"D:FO|O", kDeviceUnavailable},    // the drive is looked at first
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(normalised(c.name), "error " + std::to_string(c.error)) << c.name;
+    EXPECT_EQ(normalised(c.name), failsWith(c.error)) << c.name;
   }
 }
 
@@ -91,8 +94,8 @@ TEST(NormaliseName, LimitsThePathTo129Bytes) {
   std::string directories;  // "C:\" and these make 120 bytes
   for (int i = 0; i < 13; ++i) directories += "ABCDEFGH\\";
   EXPECT_EQ(normalised(directories + "ABCDEFG.I"), "C:\\" + directories + "ABCDEFG.I");
-  EXPECT_EQ(normalised(directories + "ABCDEFGH.I"), "error 64");
-  EXPECT_EQ(normalised(directories + "ABCDEFGHI"), "error 64");
+  EXPECT_EQ(normalised(directories + "ABCDEFGH.I"), failsWith(kBadFileName));
+  EXPECT_EQ(normalised(directories + "ABCDEFGHI"), failsWith(kBadFileName));
   // Bytes that are dropped do not count, nor do detours that are removed.
   EXPECT_EQ(normalised(directories + "ABCDE.IJKLMNOP"), "C:\\" + directories + "ABCDE.IJK");
   EXPECT_EQ(normalised(".\\" + directories + "ABCDEFG.I"), "C:\\" + directories + "ABCDEFG.I");

@@ -8,7 +8,7 @@
 
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
-#include "tests/fakes/fake_file_system.h"
+#include "tests/support/fake_file_system.h"
 
 namespace twolist {
 namespace {
@@ -20,7 +20,7 @@ using Call = FakeFileSystem::Call;
 // Each line read, with atEnd right after it.
 using Lines = std::vector<std::pair<std::string, bool>>;
 
-// Reads the channel the way the listing reader does, until atEnd; then checks error 62.
+// Reads the channel the way the listing reader does, until atEnd; then checks that one more read finds no line.
 Lines readAll(ChannelTable& channels, int channel) {
   Lines lines;
   if (channels.atEnd(channel)) lines.emplace_back("(at end)", true);
@@ -32,7 +32,7 @@ Lines readAll(ChannelTable& channels, int channel) {
     channels.readLine(channel);
     ADD_FAILURE() << "readLine after atEnd gave a line";
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.number, 62);
+    EXPECT_EQ(error.number, kInputPastEnd);
   }
   return lines;
 }
@@ -128,7 +128,7 @@ TEST(LineFormat, LimitsALineTo32766Bytes) {
     channels.readLine(3);
     FAIL() << "a line of 32,767 bytes was read";
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.number, 5);
+    EXPECT_EQ(error.number, kIllegalFunctionCall);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,8 +9,7 @@
 #include "compare/call_sites.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
-#include "runtime/host/posix_file_system.h"
-#include "tests/screen/scratch_directory.h"
+#include "tests/support/fake_file_system.h"
 
 namespace twolist {
 namespace {
@@ -75,14 +73,14 @@ TEST(ListingKeyTest, KeysSortAsUnsignedBytesShorterFirst) {
   EXPECT_FALSE(sortsBefore("", ""));
 }
 
-// readEntry on real files through the channels, reading each listing until it ends.
+// readEntry through the channels, reading each listing until it ends.
 class ReadEntryTest : public ::testing::Test {
  protected:
   // The lines of the entries that the listing on `channel` yields, each with its key.
   std::vector<std::pair<std::string, std::string>> entries(const std::string& bytes,
                                                            int channel) {
-    dir.write("LIST.TXT", bytes);
-    host::PosixFileSystem files(std::filesystem::canonical(dir.path()).string());
+    fakes::FakeFileSystem files;
+    files.addFile("LIST.TXT", bytes);
     ChannelTable channels(files);
     channels.openChannel("LIST.TXT", channel, ChannelMode::input);
     Listing listing{channel, {}, {}};
@@ -93,8 +91,6 @@ class ReadEntryTest : public ::testing::Test {
     channels.closeChannels({});
     return found;
   }
-
-  ScratchDirectory dir;
 };
 
 TEST_F(ReadEntryTest, EveryLineTakesPartUpToTheEnd) {
@@ -145,7 +141,7 @@ TEST_F(ReadEntryTest, AListingWithNoLineFailsAtItsFirstRead) {
       entries("", channel);
       ADD_FAILURE() << "an empty listing gave no error";
     } catch (const RunTimeError& error) {
-      EXPECT_EQ(error.number, 62);
+      EXPECT_EQ(error.number, kInputPastEnd);
       EXPECT_EQ(currentCallSite, channel == kListing1Channel ? callsite::kUpload.readListing1
                                                              : callsite::kUpload.readListing2);
     }

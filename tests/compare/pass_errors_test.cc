@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "compare/call_sites.h"
-#include "runtime/errors/error_report.h"
+#include "runtime/frame/error_report.h"
 #include "tests/compare/program_run.h"
-#include "tests/fakes/fake_file_system.h"
+#include "tests/support/fake_file_system.h"
 
 namespace twolist {
 namespace {
@@ -35,33 +35,33 @@ TEST(PassErrorsTest, EachFailureEndsTheRunAtItsStep) {
     std::optional<std::string> common;
   };
   const std::vector<Case> cases{
-      {"missing listing 1", {{"TWO.LST", kListing}}, "ONE.LST", "TWO.LST", 53,
+      {"missing listing 1", {{"TWO.LST", kListing}}, "ONE.LST", "TWO.LST", kFileNotFound,
        callsite::kUpload.openListing1, std::nullopt, std::nullopt, std::nullopt},
-      {"missing listing 2", {{"ONE.LST", kListing}}, "ONE.LST", "TWO.LST", 53,
+      {"missing listing 2", {{"ONE.LST", kListing}}, "ONE.LST", "TWO.LST", kFileNotFound,
        callsite::kUpload.openListing2, std::nullopt, std::nullopt, std::nullopt},
-      {"empty listing-1 name", {{"TWO.LST", kListing}}, "", "TWO.LST", 52,
+      {"empty listing-1 name", {{"TWO.LST", kListing}}, "", "TWO.LST", kBadFileNameOrNumber,
        callsite::kUpload.openListing1, std::nullopt, std::nullopt, std::nullopt},
-      {"empty listing-2 name", {{"ONE.LST", kListing}}, "ONE.LST", "", 52,
+      {"empty listing-2 name", {{"ONE.LST", kListing}}, "ONE.LST", "", kBadFileNameOrNumber,
        callsite::kUpload.openListing2, std::nullopt, std::nullopt, std::nullopt},
-      {"empty listing 1", {{"ONE.LST", ""}, {"TWO.LST", kListing}}, "ONE.LST", "TWO.LST", 62,
+      {"empty listing 1", {{"ONE.LST", ""}, {"TWO.LST", kListing}}, "ONE.LST", "TWO.LST", kInputPastEnd,
        callsite::kUpload.readListing1, "", std::nullopt, std::nullopt},
-      {"empty listing 2", {{"ONE.LST", kListing}, {"TWO.LST", ""}}, "ONE.LST", "TWO.LST", 62,
+      {"empty listing 2", {{"ONE.LST", kListing}, {"TWO.LST", ""}}, "ONE.LST", "TWO.LST", kInputPastEnd,
        callsite::kUpload.readListing2, "", std::nullopt, std::nullopt},
       // A listing that is also a report fails in the pass that opens that report, which keeps
       // its content; the reports of the earlier passes are complete.
       {"listing 1 named UL.DAT", {{"UL.DAT", kListing}, {"TWO.LST", kOtherListing}}, "UL.DAT",
-       "TWO.LST", 55, callsite::kUpload.openReport, kListing, std::nullopt, std::nullopt},
+       "TWO.LST", kFileAlreadyOpen, callsite::kUpload.openReport, kListing, std::nullopt, std::nullopt},
       {"listing 2 named ul.dat", {{"ONE.LST", kListing}, {"UL.DAT", kOtherListing}}, "ONE.LST",
-       "ul.dat", 55, callsite::kUpload.openReport, kOtherListing, std::nullopt, std::nullopt},
+       "ul.dat", kFileAlreadyOpen, callsite::kUpload.openReport, kOtherListing, std::nullopt, std::nullopt},
       {"listing 2 named DL.DAT", {{"ONE.LST", kListing}, {"DL.DAT", kOtherListing}}, "ONE.LST",
-       "DL.DAT", 55, callsite::kDownload.openReport, "AAA.GIF\r\n", kOtherListing, std::nullopt},
+       "DL.DAT", kFileAlreadyOpen, callsite::kDownload.openReport, "AAA.GIF\r\n", kOtherListing, std::nullopt},
       {"listing 1 named dl.dat", {{"DL.DAT", kListing}, {"TWO.LST", kOtherListing}}, "dl.dat",
-       "TWO.LST", 55, callsite::kDownload.openReport, "AAA.GIF\r\n", kListing, std::nullopt},
+       "TWO.LST", kFileAlreadyOpen, callsite::kDownload.openReport, "AAA.GIF\r\n", kListing, std::nullopt},
       {"listing 1 named common.dat", {{"COMMON.DAT", kListing}, {"TWO.LST", kOtherListing}},
-       "common.dat", "TWO.LST", 55, callsite::kCommon.openReport, "AAA.GIF\r\n", "CCC.GIF\r\n",
+       "common.dat", "TWO.LST", kFileAlreadyOpen, callsite::kCommon.openReport, "AAA.GIF\r\n", "CCC.GIF\r\n",
        kListing},
       {"listing 2 named COMMON.DAT", {{"ONE.LST", kListing}, {"COMMON.DAT", kOtherListing}},
-       "ONE.LST", "COMMON.DAT", 55, callsite::kCommon.openReport, "AAA.GIF\r\n", "CCC.GIF\r\n",
+       "ONE.LST", "COMMON.DAT", kFileAlreadyOpen, callsite::kCommon.openReport, "AAA.GIF\r\n", "CCC.GIF\r\n",
        kOtherListing},
   };
   for (const Case& c : cases) {
@@ -131,8 +131,8 @@ TEST(PassErrorsTest, AFullDiskEndsTheRunAtTheStepThatWritesOut) {
     ProgramRun program;
     program.streams.outputConsole = false;
 
-    EXPECT_EQ(program.run("ONE.LST", "TWO.LST", &files), 61);
-    const std::string report = errorReport(61, c.callSite);
+    EXPECT_EQ(program.run("ONE.LST", "TWO.LST", &files), kDiskFull);
+    const std::string report = errorReport(kDiskFull, c.callSite);
     const std::string& output = program.streams.output;
     ASSERT_GE(output.size(), report.size());
     EXPECT_EQ(output.substr(output.size() - report.size()), report);
@@ -156,13 +156,13 @@ TEST(PassErrorsTest, AReportClashShowsTheCompletionsOfTheEarlierPasses) {
   ProgramRun program;
   program.dir.write("ONE.LST", kListing);
   program.dir.write("COMMON.DAT", kOtherListing);
-  EXPECT_EQ(program.run("ONE.LST", "COMMON.DAT"), 55);
+  EXPECT_EQ(program.run("ONE.LST", "COMMON.DAT"), kFileAlreadyOpen);
   // The report is drawn from row 24 on and scrolls the completion row up; "Common
   // completed..." never appears.
   const host::ScreenCells& cells = program.console.cells();
   EXPECT_EQ(rowText(cells, 20), "Upload completed...      Download completed...");
   EXPECT_EQ(rowText(cells, 21), "");
-  const std::string report = errorReport(55, callsite::kCommon.openReport);
+  const std::string report = errorReport(kFileAlreadyOpen, callsite::kCommon.openReport);
   EXPECT_EQ(rowText(cells, 22), report.substr(2, report.size() - 4));  // without its CR LFs
   EXPECT_EQ(rowText(cells, 24), "Hit any key to return to system");
 }

@@ -7,7 +7,7 @@
 
 #include "compare/call_sites.h"
 #include "tests/compare/program_run.h"
-#include "tests/fakes/fake_terminal.h"
+#include "tests/support/fake_terminal.h"
 
 namespace twolist {
 namespace {

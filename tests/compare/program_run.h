@@ -1,11 +1,8 @@
 #pragma once
-// The whole program run over the fake terminal, on real files: a scratch directory stands as
-// drive C (or a given file system does), the two names are typed at the prompts, and the reports
-// are read back from it. The display records every progress row that was shown, in order.
+// The whole program run over the fake terminal and an in-memory drive C (or a given file
+// system): the two names are typed at the prompts, and the reports are read back from it. The display records every progress row that was shown, in order.
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +10,9 @@
 #include "compare/main_routine.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/console/console.h"
-#include "runtime/errors/run_time_frame.h"
-#include "runtime/host/posix_file_system.h"
-#include "tests/fakes/fake_terminal.h"
-#include "tests/screen/scratch_directory.h"
+#include "runtime/frame/run_time_frame.h"
+#include "tests/support/fake_file_system.h"
+#include "tests/support/fake_terminal.h"
 
 namespace twolist {
 
@@ -64,6 +60,20 @@ class ProgressRecordingDisplay final : public host::Display {
   std::string current_;
 };
 
+// The drive C directory of a run, by file name.
+struct Directory {
+  void write(const std::string& name, std::string_view bytes) {
+    files.addFile(name, std::string(bytes));
+  }
+  bool holds(const std::string& name) const { return files.exists(name); }
+  // The whole file; empty when it does not exist (use holds() to tell the two apart).
+  std::string read(const std::string& name) const {
+    return files.exists(name) ? files.content(name) : std::string();
+  }
+
+  fakes::FakeFileSystem files;
+};
+
 class ProgramRun {
  public:
   ProgramRun() {
@@ -79,10 +89,7 @@ class ProgramRun {
     keyboard.type("\r");
     keyboard.pause();     // the key prompt discards what was typed before it
     keyboard.type(" ");  // and waits for this key
-    std::optional<host::PosixFileSystem> onDisk;
-    if (files == nullptr) {
-      files = &onDisk.emplace(std::filesystem::canonical(dir.path()).string());
-    }
+    if (files == nullptr) files = &dir.files;
     ChannelTable channels(*files);
     RunTimeFrame frame(console, system, streams);
     frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
@@ -98,7 +105,7 @@ class ProgramRun {
 
   std::string report(const std::string& name) const { return dir.read(name); }
 
-  ScratchDirectory dir;
+  Directory dir;
   ProgressRecordingDisplay display;
   fakes::FakeKeyboard keyboard;
   fakes::FakeStreams streams;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "runtime/errors/run_time_error.h"
-#include "tests/fakes/fake_terminal.h"
-#include "tests/fakes/raised_error.h"
+#include "tests/support/fake_terminal.h"
+#include "tests/support/raised_error.h"
 
 namespace twolist {
 namespace {
@@ -163,7 +163,7 @@ TEST_F(ConsoleTest, LocateRefusesPlacesOffTheScreen) {
   const int rows[][2] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, 5}};
   console.locate(4, 4);
   for (const auto& place : rows) {
-    EXPECT_EQ(raisedBy([&] { console.locate(place[0], place[1]); }), 5)
+    EXPECT_EQ(raisedBy([&] { console.locate(place[0], place[1]); }), kIllegalFunctionCall)
         << place[0] << "," << place[1];
   }
   expectCursor(4, 4);
@@ -212,7 +212,7 @@ TEST_F(ConsoleTest, ItemStoreFailureShowsTheErrorAndAsksAgain) {
   start();
   int calls = 0;
   console.setItemStore([&calls](std::string item) {
-    if (++calls == 1) raiseError(14);
+    if (++calls == 1) raiseError(kOutOfStringSpace);
     return item;
   });
   console.locate(1, 1);
@@ -321,7 +321,7 @@ TEST_F(ConsoleTest, KeyLineShowsTheFunctionKeyNumbers) {
   console.inputItem("");
   EXPECT_TRUE(console.keyLineOn());
   EXPECT_EQ(row(25), "1       2       3       4       5       6       7       8       9       10");
-  EXPECT_EQ(raisedBy([&] { console.locate(25, 1); }), 5);
+  EXPECT_EQ(raisedBy([&] { console.locate(25, 1); }), kIllegalFunctionCall);
   console.clearScreen();
   EXPECT_EQ(row(25).substr(0, 9), "1       2");
   console.close();
@@ -334,7 +334,7 @@ TEST_F(ConsoleTest, RedirectedInputIsTakenByteByByteAndItsEndIsAnError) {
   console.locate(11, 1);
   EXPECT_EQ(console.inputItem("P:"), "ac");
   EXPECT_EQ(row(11), "P:? ac");
-  EXPECT_EQ(raisedBy([&] { console.inputItem("Q:"); }), 62);
+  EXPECT_EQ(raisedBy([&] { console.inputItem("Q:"); }), kInputPastEnd);
   EXPECT_EQ(row(12), "Q:? second");
   EXPECT_EQ(keyboard.keysRead, 0);
 }

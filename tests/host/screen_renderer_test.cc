@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/host/cp437.h"
-#include "tests/host/cell_terminal.h"
+#include "tests/support/cell_terminal.h"
 
 namespace twolist::host {
 namespace {

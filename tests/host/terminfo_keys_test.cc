@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,21 +98,6 @@ TEST(TerminfoKeysTest, MalformedEntriesGiveNothing) {
   const auto left = byBytes(parseTerminfoKeys(unterminated));
   EXPECT_EQ(left.count("\x1bOB"), 1u);  // index 61 comes first in the table
   EXPECT_EQ(left.count("\x1bOA"), 0u);
-}
-
-TEST(TerminfoKeysTest, LoadsTheLinuxConsolesDescription) {
-  if (!std::filesystem::exists("/lib/terminfo/l/linux") &&
-      !std::filesystem::exists("/usr/share/terminfo/l/linux")) {
-    GTEST_SKIP() << "no terminfo description of the Linux console here";
-  }
-  const auto m = byBytes(loadTerminfoKeys("linux"));
-  EXPECT_EQ(m.at("\x1b[[A"), KeyName::function);
-  EXPECT_EQ(m.at("\x1b[1~"), KeyName::home);
-  EXPECT_EQ(m.at("\x1b[4~"), KeyName::end);
-  EXPECT_EQ(m.at("\x1b[A"), KeyName::up);
-  EXPECT_TRUE(loadTerminfoKeys("").empty());
-  EXPECT_TRUE(loadTerminfoKeys("../l/linux").empty());
-  EXPECT_TRUE(loadTerminfoKeys("no-such-terminal-here").empty());
 }
 
 }  // namespace

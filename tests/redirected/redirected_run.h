@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/screen/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace twolist {
 

@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "runtime/errors/error_number.h"
 #include "tests/redirected/redirected_run.h"
 
 namespace twolist {
@@ -58,7 +59,7 @@ TEST_F(RedirectedStreamsTest, OneLineOfInputEndsWithInputPastEndOfFileAtTheSecon
                 "\r\n"
                 "Input past end of file in module TWOLIST  at address XXXX:YYYY\r\n")
       << describe(run);
-  EXPECT_EQ(run.status, 62) << describe(run);
+  EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
 
 TEST_F(RedirectedStreamsTest, EmptyInputEndsAtTheFirstPrompt) {
@@ -68,7 +69,7 @@ TEST_F(RedirectedStreamsTest, EmptyInputEndsAtTheFirstPrompt) {
                 "\r\n"
                 "Input past end of file in module TWOLIST  at address XXXX:YYYY\r\n")
       << describe(run);
-  EXPECT_EQ(run.status, 62) << describe(run);
+  EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
 
 TEST_F(RedirectedStreamsTest, TwoItemsAreRefusedWithRedoFromStart) {
@@ -81,7 +82,7 @@ TEST_F(RedirectedStreamsTest, TwoItemsAreRefusedWithRedoFromStart) {
                 "\r\n"
                 "Input past end of file in module TWOLIST  at address XXXX:YYYY\r\n")
       << describe(run);
-  EXPECT_EQ(run.status, 62) << describe(run);
+  EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
 
 // Input bytes are keys of the key table; what Enter finishes is written after the prompt.
@@ -117,7 +118,7 @@ TEST_P(RedirectedEditTest, FinishedLineIsWrittenAfterThePrompt) {
                 "\r\n"
                 "Input past end of file in module TWOLIST  at address XXXX:YYYY\r\n")
       << describe(run);
-  EXPECT_EQ(run.status, 62) << describe(run);
+  EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RedirectedEditTest, ::testing::ValuesIn(kEditCases),
@@ -137,7 +138,7 @@ TEST_F(RedirectedStreamsTest, MissingListingEndsWithFileNotFoundAndNoKeyPrompt) 
                 "\r\n"
                 "File not found in module TWOLIST  at address XXXX:YYYY\r\n")
       << describe(run);
-  EXPECT_EQ(run.status, 53) << describe(run);
+  EXPECT_EQ(run.status, kFileNotFound) << describe(run);
 }
 
 TEST_F(RedirectedStreamsTest, WholeJobOnTheWorkedExample) {

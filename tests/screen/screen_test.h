@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/screen/pty_screen.h"
-#include "tests/screen/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 
 namespace twolist {
 

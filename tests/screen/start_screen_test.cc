@@ -3,6 +3,7 @@
 #include <regex>
 #include <string>
 
+#include "runtime/errors/error_number.h"
 #include "tests/screen/screen_test.h"
 
 namespace twolist {
@@ -109,7 +110,7 @@ struct ReportAddress {
 
 class ErrorReportTest : public ScreenTest {
  protected:
-  static constexpr std::string_view kFileNotFound =
+  static constexpr std::string_view kFileNotFoundText =
       "File not found in module TWOLIST  at address ";
 
   // Types the two names, waits for the key prompt, checks the rows of the ending and returns the
@@ -131,8 +132,8 @@ class ErrorReportTest : public ScreenTest {
     const std::string report = screen().row(19);
     std::smatch parts;
     static const std::regex address("([0-9A-F]{4}):([0-9A-F]{4})");
-    const bool textMatches = report.starts_with(kFileNotFound);
-    const std::string rest = textMatches ? report.substr(kFileNotFound.size()) : "";
+    const bool textMatches = report.starts_with(kFileNotFoundText);
+    const std::string rest = textMatches ? report.substr(kFileNotFoundText.size()) : "";
     if (!textMatches || !std::regex_match(rest, parts, address)) {
       ADD_FAILURE() << "report line: \"" << report << "\"\n" << screen().dump();
       return {};
@@ -144,7 +145,7 @@ class ErrorReportTest : public ScreenTest {
 TEST_F(ErrorReportTest, MissingListingEndsWithReportKeyPromptAndStatus53) {
   const ReportAddress first = runToTheReport("missing.lst", "board.lst");
   EXPECT_TRUE(pressUntilClosed("x")) << screen().dump();
-  EXPECT_EQ(screen().waitForExit(), 53);
+  EXPECT_EQ(screen().waitForExit(), kFileNotFound);
   EXPECT_TRUE(screen().cursor().visible);
   EXPECT_EQ(screen().cursor().shape, CursorShape::block);
 

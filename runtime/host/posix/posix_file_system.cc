@@ -1,4 +1,4 @@
-#include "runtime/host/posix_file_system.h"
+#include "runtime/host/posix/posix_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "runtime/host/posix_system.h"
+#include "runtime/host/posix/posix_system.h"
 
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/host/pseudo_terminal.h"
+#include "tests/host/posix/pseudo_terminal.h"
 
 namespace twolist::host {
 namespace {

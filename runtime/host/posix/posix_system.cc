@@ -1,4 +1,4 @@
-#include "runtime/host/posix_system.h"
+#include "runtime/host/posix/posix_system.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/host/posix_file_system.h"
+#include "runtime/host/posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

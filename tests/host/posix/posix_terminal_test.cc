@@ -1,12 +1,12 @@
-#include "runtime/host/posix_terminal.h"
+#include "runtime/host/posix/posix_terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-#include "tests/host/cell_terminal.h"
-#include "tests/host/pseudo_terminal.h"
+#include "tests/support/cell_terminal.h"
+#include "tests/host/posix/pseudo_terminal.h"
 
 namespace twolist::host {
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "runtime/channels/channel_table.h"
-#include "tests/fakes/raised_error.h"
+#include "tests/support/raised_error.h"
 #include "runtime/errors/run_time_error.h"
-#include "runtime/host/posix_file_system.h"
+#include "runtime/host/posix/posix_file_system.h"
 
 namespace twolist {
 namespace {
@@ -109,12 +109,12 @@ TEST_F(OnDisk, NamesReachFilesOnlyThroughTheir83Form) {
   channels.openChannel("SUB/X.LST", 2, kIn);
   EXPECT_EQ(channels.readLine(2), "x");
   channels.closeAllChannels();
-  EXPECT_EQ(errorOf([&] { channels.openChannel("b.txt", 1, kIn); }), 75);
-  EXPECT_EQ(errorOf([&] { channels.openChannel("longfilename", 1, kIn); }), 53);
-  EXPECT_EQ(errorOf([&] { channels.openChannel("sub", 1, kIn); }), 75);
-  EXPECT_EQ(errorOf([&] { channels.openChannel("sub", 1, kOut); }), 75);
-  EXPECT_EQ(errorOf([&] { channels.openChannel("nosuch\\x.lst", 1, kIn); }), 76);
-  EXPECT_EQ(errorOf([&] { channels.openChannel("mixed.txt\\x", 1, kOut); }), 76);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("b.txt", 1, kIn); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("longfilename", 1, kIn); }), kFileNotFound);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("sub", 1, kIn); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("sub", 1, kOut); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("nosuch\\x.lst", 1, kIn); }), kPathNotFound);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("mixed.txt\\x", 1, kOut); }), kPathNotFound);
   EXPECT_FALSE(channels.isOpen(1));
   channels.openChannel("sub\\new.lst", 3, kOut);
   channels.closeAllChannels();
@@ -131,7 +131,7 @@ TEST_F(OnDisk, AListingLinkedToAReportIsNeverCut) {
   for (const char* name : {"sym.lst", "hard.lst"}) {
     channels.openChannel(name, 1, kIn);
     EXPECT_EQ(channels.readLine(1), "PICTURE1.GIF  1024");
-    EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), 55) << name;
+    EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), kFileAlreadyOpen) << name;
     EXPECT_FALSE(channels.isOpen(3));
     EXPECT_EQ(channels.readLine(1), "PICTURE2.GIF  2048");
     channels.closeAllChannels();
@@ -152,7 +152,7 @@ TEST_F(OnDisk, DevicesAndFifosMoveBytesUnchanged) {
   channels.closeAllChannels();
 
   // No reader at the other end: the open does not wait.
-  EXPECT_EQ(errorOf([&] { channels.openChannel("pipe", 3, kOut); }), 68);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("pipe", 3, kOut); }), kDeviceUnavailable);
   const int reader = ::open(at("PIPE").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   channels.openChannel("pipe", 3, kOut);
@@ -192,7 +192,7 @@ TEST_F(OnDisk, AFifoWhoseReaderHasGoneIsADeviceIoError) {
         const int error = errorOf([&] { channels.writeLine(3, "lost"); });
         _exit(channels.isOpen(3) ? error : 101);
       },
-      testing::ExitedWithCode(57), "");
+      testing::ExitedWithCode(kDeviceIoError), "");
 }
 
 // Runs action in a child process as the user nobody; gives its run-time error number, or 0.
@@ -222,10 +222,10 @@ TEST_F(OnDisk, RefusedAccessIsAPathFileAccessError) {
   const auto open = [&](const char* name, ChannelMode mode) {
     return [&files, name, mode] { ChannelTable(files).openChannel(name, 1, mode); };
   };
-  EXPECT_EQ(errorAsNobody(open("secret.lst", kIn)), 75);
-  EXPECT_EQ(errorAsNobody(open("locked.dat", kOut)), 75);
-  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)), 75);     // the create is refused
-  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)), 75);   // the directory cannot be read
+  EXPECT_EQ(errorAsNobody(open("secret.lst", kIn)), kPathFileAccessError);
+  EXPECT_EQ(errorAsNobody(open("locked.dat", kOut)), kPathFileAccessError);
+  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)), kPathFileAccessError);     // the create is refused
+  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)), kPathFileAccessError);   // the directory cannot be read
   EXPECT_EQ(content("LOCKED.DAT"), "l\r\n");
 }
 
@@ -270,7 +270,7 @@ TEST_F(OnDisk, AFullDiskKeepsEveryBlockWrittenBefore) {
     error = errorOf([&] { channels.writeLine(3, line); });
     expected += line + "\r\n";
   }
-  EXPECT_EQ(error, 61);
+  EXPECT_EQ(error, kDiskFull);
   EXPECT_FALSE(channels.isOpen(3));
   channels.closeAllChannels();  // the channel is gone: nothing more is written
   const std::string stored = content("UL.DAT");
@@ -288,8 +288,8 @@ TEST_F(OnDisk, AWriteProtectedDiskIsPermissionDenied) {
   ASSERT_TRUE(disk.remountReadOnly()) << std::strerror(errno);
   host::PosixFileSystem files(root_);
   ChannelTable channels(files);
-  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), 70);
-  EXPECT_EQ(errorOf([&] { channels.openChannel("dl.dat", 4, kOut); }), 70);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), kPermissionDenied);
+  EXPECT_EQ(errorOf([&] { channels.openChannel("dl.dat", 4, kOut); }), kPermissionDenied);
   channels.openChannel("ul.dat", 1, kIn);
   EXPECT_EQ(channels.readLine(1), "old");
 }

@@ -1,4 +1,4 @@
-#include "runtime/host/posix_host.h"
+#include "runtime/host/posix/posix_host.h"
 
 namespace twolist::host {
 

@@ -1,4 +1,4 @@
-#include "runtime/errors/error_report.h"
+#include "runtime/frame/error_report.h"
 
 #include "runtime/errors/message_catalogue.h"
 

@@ -1,8 +1,8 @@
-#include "runtime/errors/run_time_frame.h"
+#include "runtime/frame/run_time_frame.h"
 
 #include <string>
 
-#include "runtime/errors/error_report.h"
+#include "runtime/frame/error_report.h"
 #include "runtime/errors/message_catalogue.h"
 #include "runtime/errors/run_time_error.h"
 
@@ -54,7 +54,7 @@ int RunTimeFrame::startUpFailure(std::uint16_t number) {
 }
 
 void RunTimeFrame::reportError(const RunTimeError& error) {
-  endingNumber_ = static_cast<std::uint16_t>(MessageCatalogue::kErrorBase + error.number);
+  endingNumber_ = errorEntry(error.number);
   if (!failureStatus_) failureStatus_ = error.number;
   console_.writeSystemText(errorReport(error.number, currentCallSite));
 }

@@ -1,4 +1,4 @@
-#include "runtime/host/posix_standard_streams.h"
+#include "runtime/host/posix/posix_standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>

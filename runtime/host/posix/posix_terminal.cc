@@ -1,4 +1,4 @@
-#include "runtime/host/posix_terminal.h"
+#include "runtime/host/posix/posix_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "runtime/host/terminfo_keys.h"
+#include "runtime/host/posix/terminfo_files.h"
 
 namespace twolist::host {
 namespace {

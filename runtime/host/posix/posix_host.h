@@ -2,9 +2,9 @@
 // The host of a run on a POSIX terminal: the standard streams, the terminal as display and
 // keyboard, and the system services, wired to each other.
 
-#include "runtime/host/posix_standard_streams.h"
-#include "runtime/host/posix_system.h"
-#include "runtime/host/posix_terminal.h"
+#include "runtime/host/posix/posix_standard_streams.h"
+#include "runtime/host/posix/posix_system.h"
+#include "runtime/host/posix/posix_terminal.h"
 
 namespace twolist::host {
 

@@ -1,20 +1,20 @@
-#include "runtime/errors/run_time_frame.h"
+#include "runtime/frame/run_time_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/errors/error_report.h"
+#include "runtime/frame/error_report.h"
 #include "runtime/errors/run_time_error.h"
-#include "tests/fakes/fake_terminal.h"
+#include "tests/support/fake_terminal.h"
 
 namespace twolist {
 namespace {
 
 TEST(ErrorReportTest, HasTheExactBytes) {
-  EXPECT_EQ(errorReport(53, 0x0108),
+  EXPECT_EQ(errorReport(kFileNotFound, 0x0108),
             "\r\nFile not found in module TWOLIST  at address 0F5E:0108\r\n");
-  EXPECT_EQ(errorReport(61, 0xABCD), "\r\nDisk full in module TWOLIST  at address 0F5E:ABCD\r\n");
+  EXPECT_EQ(errorReport(kDiskFull, 0xABCD), "\r\nDisk full in module TWOLIST  at address 0F5E:ABCD\r\n");
   // A number without a text of its own.
   EXPECT_EQ(errorReport(99, 0x0001),
             "\r\nUnprintable error in module TWOLIST  at address 0F5E:0001\r\n");
@@ -30,7 +30,7 @@ class RunTimeFrameTest : public testing::Test {
     frame.registerEndingStep([this] {
       ++endingSteps;
       if (!closeFailures.empty()) {
-        const int n = closeFailures.front();
+        const ErrorNumber n = closeFailures.front();
         closeFailures.erase(closeFailures.begin());
         raiseError(n);
       }
@@ -45,7 +45,7 @@ class RunTimeFrameTest : public testing::Test {
   Console console{display, keyboard, streams};
   RunTimeFrame frame{console, system, streams};
   int endingSteps = 0;
-  std::vector<int> closeFailures;
+  std::vector<ErrorNumber> closeFailures;
 };
 
 TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
@@ -67,11 +67,11 @@ TEST_F(RunTimeFrameTest, RunTimeErrorWritesTheReportAndExitsWithItsNumber) {
   redirect();
   const int status = run([] {
     atStep(0x0114);
-    raiseError(53);
+    raiseError(kFileNotFound);
   });
-  EXPECT_EQ(status, 53);
+  EXPECT_EQ(status, kFileNotFound);
   EXPECT_EQ(frame.endingNumber(), 0x1035);
-  EXPECT_EQ(streams.output, errorReport(53, 0x0114));  // no key prompt when redirected
+  EXPECT_EQ(streams.output, errorReport(kFileNotFound, 0x0114));  // no key prompt when redirected
   EXPECT_EQ(keyboard.keysRead, 0);
   EXPECT_EQ(system.restored, 1);
 }
@@ -84,9 +84,9 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
     console.clearScreen();
     console.locate(18, 1);
     atStep(0x0108);
-    raiseError(53);
+    raiseError(kFileNotFound);
   });
-  EXPECT_EQ(status, 53);
+  EXPECT_EQ(status, kFileNotFound);
   EXPECT_EQ(keyboard.keysRead, 1);
   EXPECT_EQ(keyboard.discards, 1);
   EXPECT_TRUE(keyboard.keys.empty());
@@ -115,26 +115,26 @@ TEST_F(RunTimeFrameTest, BreakWritesItsWordAndExits130) {
 
 TEST_F(RunTimeFrameTest, FailingEndingStepsAreReportedAndTheFirstErrorDecides) {
   redirect();
-  closeFailures = {61, 75};
+  closeFailures = {kDiskFull, kPathFileAccessError};
   const int status = run([] {
     atStep(0x0168);
-    raiseError(53);
+    raiseError(kFileNotFound);
   });
-  EXPECT_EQ(status, 53);
+  EXPECT_EQ(status, kFileNotFound);
   EXPECT_EQ(endingSteps, 3);  // the steps begin again after each failure
   EXPECT_EQ(streams.output,
-            errorReport(53, 0x0168) + errorReport(61, 0x0168) + errorReport(75, 0x0168));
+            errorReport(kFileNotFound, 0x0168) + errorReport(kDiskFull, 0x0168) + errorReport(kPathFileAccessError, 0x0168));
 }
 
 TEST_F(RunTimeFrameTest, NormalEndWhoseClosingFailsIsNotASuccess) {
   redirect();
-  closeFailures = {61};
+  closeFailures = {kDiskFull};
   const int status = run([] {
     atStep(0x0410);
     endProgram();
   });
-  EXPECT_EQ(status, 61);
-  EXPECT_EQ(streams.output, errorReport(61, 0x0410));
+  EXPECT_EQ(status, kDiskFull);
+  EXPECT_EQ(streams.output, errorReport(kDiskFull, 0x0410));
 }
 
 TEST_F(RunTimeFrameTest, SystemVersionIsChecked) {

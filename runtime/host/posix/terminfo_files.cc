@@ -1,0 +1,49 @@
+#include "runtime/host/posix/terminfo_files.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runtime/host/terminfo_keys.h"
+
+namespace twolist::host {
+
+std::vector<KeySequence> loadTerminfoKeys(std::string_view term) {
+  if (term.empty() || term.find('/') != std::string_view::npos || term.front() == '.') return {};
+  std::vector<std::string> directories;
+  const auto add = [&](const char* d) {
+    if (d != nullptr && *d != '\0') directories.emplace_back(d);
+  };
+  add(std::getenv("TERMINFO"));
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    directories.push_back(std::string(home) + "/.terminfo");
+  }
+  if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr) {
+    std::string_view rest = list;
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view d = rest.substr(0, colon);
+      directories.emplace_back(d.empty() ? "/usr/share/terminfo" : d);
+      rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    }
+  }
+  for (const char* d : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) add(d);
+
+  constexpr char kHex[] = "0123456789abcdef";
+  const auto first = static_cast<unsigned char>(term.front());
+  const std::string letter(1, term.front());
+  const std::string hex{kHex[first >> 4], kHex[first & 0xF]};
+  for (const std::string& d : directories) {
+    for (const std::string& sub : {letter, hex}) {  // Linux uses the letter, macOS its hex code
+      std::ifstream file(d + "/" + sub + "/" + std::string(term), std::ios::binary);
+      if (!file) continue;
+      const std::vector<std::uint8_t> compiled{std::istreambuf_iterator<char>(file),
+                                               std::istreambuf_iterator<char>()};
+      return parseTerminfoKeys(compiled);
+    }
+  }
+  return {};
+}
+
+}  // namespace twolist::host

@@ -1,0 +1,16 @@
+#pragma once
+// Where terminfo keeps its compiled descriptions on this host, and reading one of them.
+
+#include <string_view>
+#include <vector>
+
+#include "runtime/host/key_decoder.h"
+
+namespace twolist::host {
+
+// The editor's keys of the terminal named term, looked up where terminfo keeps its descriptions
+// ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, /etc/terminfo, /lib/terminfo, /usr/share/terminfo).
+// None when term is empty or has no readable description.
+std::vector<KeySequence> loadTerminfoKeys(std::string_view term);
+
+}  // namespace twolist::host
