@@ -35,18 +35,19 @@ bool sortsBefore(std::string_view a, std::string_view b) {
       });
 }
 
-EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites) {
+EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
+                      EndTest endTest) {
   const bool first = listing.channel == kListing1Channel;
   const std::uint16_t readSite = first ? sites.readListing1 : sites.readListing2;
   const std::uint16_t testSite = first ? sites.testEndListing1 : sites.testEndListing2;
   for (;;) {
-    if (listing.started) {
+    if (listing.lineTaken || endTest == EndTest::beforeEveryRead) {
       atStep(testSite);
       if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
     }
     atStep(readSite);
     std::string text = channels.readLine(listing.channel);
-    listing.started = true;
+    listing.lineTaken = true;
     std::optional<std::string> key =
         first ? listing1Key(text) : std::optional<std::string>(listing2Key(text));
     if (!key) continue;  // a listing-1 line that begins with a space

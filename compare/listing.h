@@ -21,12 +21,22 @@ struct Listing {
   int channel;       // 1 for listing 1, 2 for listing 2; opened for input by the pass
   std::string line;  // the whole line last taken, exactly as read
   std::string key;   // 0 to 8 bytes
-  // Whether a line has been taken since the pass opened the channel: the first read of a pass
-  // reads without asking for the end, so an empty listing fails with "Input past end of file".
-  bool started = false;
+  // The reader's own: whether a line has been taken since the pass opened the channel. Only
+  // readEntry sets it; a pass starts with a new Listing.
+  bool lineTaken = false;
 };
 
 enum class EntryResult { entryRead, listingEnded };
+
+// When the reader asks whether the listing holds a further line.
+enum class EndTest {
+  // Before every read but the first of the pass: a listing with no line at all then fails with
+  // "Input past end of file" at its first read.
+  afterFirstRead,
+  // Before every read: a listing read only for the entries left over adds nothing when it holds
+  // no line, as a listing that is never read fails in no way.
+  beforeEveryRead,
+};
 
 // The key of a listing-1 line, or nothing when listing 1 passes the line over (it begins with a
 // space).
@@ -37,9 +47,11 @@ std::string listing2Key(std::string_view line);
 // Key order: byte by byte as unsigned values, a key that is the start of another sorting first.
 bool sortsBefore(std::string_view a, std::string_view b);
 
-// Takes the next entry of the listing into line and key. Every read after the first of a pass
-// first asks atEnd and returns listingEnded when the listing holds no further line; the line read
-// always takes part. Each run-time call is made at the listing's step in `sites`.
-EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites);
+// Takes the next entry of the listing into line and key, passing over the lines that listing 1
+// passes over. Asks atEnd as `endTest` says and returns listingEnded when the listing holds no
+// further line; a line that is read always takes part. Each run-time call is made at the
+// listing's step in `sites`.
+EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
+                      EndTest endTest = EndTest::afterFirstRead);
 
 }  // namespace twolist

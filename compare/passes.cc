@@ -12,6 +12,14 @@ constexpr std::string_view kProgressBlank =
     "                                                             ";
 static_assert(kProgressBlank.size() == 61);
 
+struct Pass;
+
+// What the compare step does once its rule has acted.
+enum class Move { pairStep, nextOfListing1, nextOfListing2 };
+
+// Where the sweep found a listing at its end.
+enum class EndedAt { pairStep, compareStep };
+
 struct PassPlan {
   PassTag tag;
   std::string_view report;
@@ -19,14 +27,11 @@ struct PassPlan {
   std::string_view completion;
   int completionColumn;
   const callsite::PassSites& sites;
+  Move (*compareStep)(Pass&);
+  // What the pass still does when a listing has ended, before its completion.
+  void (*listing1Ended)(Pass&, EndedAt);
+  void (*listing2Ended)(Pass&);
 };
-
-constexpr PassPlan kUploadPlan{PassTag::ul, "UL.DAT", 3, "Upload completed...", 1,
-                               callsite::kUpload};
-constexpr PassPlan kDownloadPlan{PassTag::dl, "DL.DAT", 4, "Download completed...", 26,
-                                 callsite::kDownload};
-constexpr PassPlan kCommonPlan{PassTag::co, "COMMON.DAT", 5, "Common completed...", 52,
-                               callsite::kCommon};
 
 // What one pass works on. The listings start afresh in every pass.
 struct Pass {
@@ -35,108 +40,136 @@ struct Pass {
   const PassPlan& plan;
   Listing one{kListing1Channel, {}, {}};
   Listing two{kListing2Channel, {}, {}};
+
+  // Reads the next entry of the listing; false when the listing has ended.
+  bool readNext(Listing& listing, EndTest endTest = EndTest::afterFirstRead) {
+    return readEntry(channels, listing, plan.sites, endTest) == EntryResult::entryRead;
+  }
+
+  // Shows the keys on the progress row and writes the entry's whole line to the report.
+  void report(std::string_view key1, std::string_view key2, std::string_view line) {
+    showProgress(console, plan.tag, plan.sites, key1, key2);
+    atStep(plan.sites.writeReport);
+    channels.writeLine(plan.reportChannel, line);
+  }
 };
 
-bool ended(Pass& pass, Listing& listing) {
-  return readEntry(pass.channels, listing, pass.plan.sites) == EntryResult::listingEnded;
-}
-
-void report(Pass& pass, std::string_view key1, std::string_view key2, std::string_view line) {
-  showProgress(pass.console, pass.plan.tag, pass.plan.sites, key1, key2);
-  atStep(pass.plan.sites.writeReport);
-  pass.channels.writeLine(pass.plan.reportChannel, line);
-}
-
 bool beginsWithBlank(std::string_view key) { return !key.empty() && key.front() == ' '; }
+
+// The upload pass writes the listing-1 lines whose key listing 2 lacks.
+Move uploadCompareStep(Pass& pass) {
+  const Listing& one = pass.one;
+  const Listing& two = pass.two;
+  if (one.key.empty()) return Move::nextOfListing1;
+  if (two.key.empty()) return Move::nextOfListing2;
+  if (one.key == two.key) return Move::pairStep;
+  if (sortsBefore(one.key, two.key)) {
+    pass.report(one.key, two.key, one.line);
+    return Move::nextOfListing1;
+  }
+  return Move::nextOfListing2;
+}
+
+// The download pass writes the listing-2 lines whose key listing 1 lacks.
+Move downloadCompareStep(Pass& pass) {
+  const Listing& one = pass.one;
+  const Listing& two = pass.two;
+  if (beginsWithBlank(two.key)) return Move::nextOfListing2;
+  if (one.key == two.key) return Move::pairStep;
+  if (sortsBefore(two.key, one.key)) {
+    pass.report(one.key, two.key, two.line);
+    return Move::nextOfListing2;
+  }
+  return Move::nextOfListing1;
+}
+
+// The common pass writes the listing-2 lines whose key listing 1 holds too.
+Move commonCompareStep(Pass& pass) {
+  const Listing& one = pass.one;
+  const Listing& two = pass.two;
+  if (beginsWithBlank(two.key)) return Move::nextOfListing2;
+  if (one.key == two.key) {
+    pass.report(one.key, two.key, two.line);
+    return Move::pairStep;
+  }
+  if (sortsBefore(two.key, one.key)) return Move::nextOfListing2;
+  return Move::nextOfListing1;
+}
+
+void nothingLeftToReport(Pass&) {}
+void nothingLeftToReport(Pass&, EndedAt) {}
 
 // Listing 2 ended in the upload pass: every listing-1 entry left is lacking from it, the current
 // one included, passing over empty keys as the pass does.
 void reportRestOfListing1(Pass& pass) {
   do {
-    if (!pass.one.key.empty()) report(pass, pass.one.key, "", pass.one.line);
-  } while (!ended(pass, pass.one));
+    if (!pass.one.key.empty()) pass.report(pass.one.key, "", pass.one.line);
+  } while (pass.readNext(pass.one));
 }
 
-void uploadSweep(Pass& pass) {
-  Listing& one = pass.one;
-  Listing& two = pass.two;
-  for (;;) {  // pair step
-    if (ended(pass, one)) return;
-    if (ended(pass, two)) return reportRestOfListing1(pass);
-    for (;;) {  // compare step
-      if (one.key.empty()) {
-        if (ended(pass, one)) return;
-      } else if (two.key.empty()) {
-        if (ended(pass, two)) return reportRestOfListing1(pass);
-      } else if (one.key == two.key) {
+// Listing 1 ended in the download pass: every listing-2 entry left is lacking from it, passing
+// over keys that begin with a blank. The current entry is lacking too when the compare step had
+// moved on from it to listing 1; at the pair step it has just matched, or was never read.
+void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
+  const auto reportCurrent = [&pass] {
+    if (!beginsWithBlank(pass.two.key)) pass.report("", pass.two.key, pass.two.line);
+  };
+  if (endedAt == EndedAt::compareStep) reportCurrent();
+  while (pass.readNext(pass.two, EndTest::beforeEveryRead)) reportCurrent();
+}
+
+// One forward sweep: the pair step reads an entry of listing 1, then one of listing 2; the
+// compare step applies the pass's rules, which go back to the pair step or read on in one
+// listing. The first read that finds either listing at its end ends the sweep.
+void sweep(Pass& pass) {
+  Move move = Move::pairStep;
+  for (;;) {
+    switch (move) {
+      case Move::pairStep:
+        if (!pass.readNext(pass.one)) return pass.plan.listing1Ended(pass, EndedAt::pairStep);
+        if (!pass.readNext(pass.two)) return pass.plan.listing2Ended(pass);
         break;
-      } else if (sortsBefore(one.key, two.key)) {
-        report(pass, one.key, two.key, one.line);
-        if (ended(pass, one)) return;
-      } else {
-        if (ended(pass, two)) return reportRestOfListing1(pass);
-      }
+      case Move::nextOfListing1:
+        if (!pass.readNext(pass.one)) return pass.plan.listing1Ended(pass, EndedAt::compareStep);
+        break;
+      case Move::nextOfListing2:
+        if (!pass.readNext(pass.two)) return pass.plan.listing2Ended(pass);
+        break;
     }
+    move = pass.plan.compareStep(pass);
   }
 }
 
-void reportListing2Entry(Pass& pass) {
-  if (!beginsWithBlank(pass.two.key)) report(pass, "", pass.two.key, pass.two.line);
-}
-
-// Listing 1 ended in the download pass: every listing-2 entry left is lacking from it, the
-// current one unless it has just matched, passing over keys that begin with a blank.
-void reportRestOfListing2(Pass& pass, bool currentLacking) {
-  if (currentLacking) reportListing2Entry(pass);
-  // Even when listing 2 has not been read in this pass, its end is asked first: a listing 2
-  // with no line then adds nothing, as it was never read at all.
-  pass.two.started = true;
-  while (!ended(pass, pass.two)) reportListing2Entry(pass);
-}
-
-void downloadSweep(Pass& pass) {
-  Listing& one = pass.one;
-  Listing& two = pass.two;
-  for (;;) {  // pair step
-    if (ended(pass, one)) return reportRestOfListing2(pass, false);
-    if (ended(pass, two)) return;
-    for (;;) {  // compare step
-      if (beginsWithBlank(two.key)) {
-        if (ended(pass, two)) return;
-      } else if (one.key == two.key) {
-        break;
-      } else if (sortsBefore(two.key, one.key)) {
-        report(pass, one.key, two.key, two.line);
-        if (ended(pass, two)) return;
-      } else {
-        if (ended(pass, one)) return reportRestOfListing2(pass, true);
-      }
-    }
-  }
-}
-
-void commonSweep(Pass& pass) {
-  Listing& one = pass.one;
-  Listing& two = pass.two;
-  for (;;) {  // pair step
-    if (ended(pass, one) || ended(pass, two)) return;
-    for (;;) {  // compare step
-      if (beginsWithBlank(two.key)) {
-        if (ended(pass, two)) return;
-      } else if (one.key == two.key) {
-        report(pass, one.key, two.key, two.line);
-        break;
-      } else if (sortsBefore(two.key, one.key)) {
-        if (ended(pass, two)) return;
-      } else {
-        if (ended(pass, one)) return;
-      }
-    }
-  }
-}
+constexpr PassPlan kUploadPlan{.tag = PassTag::ul,
+                               .report = "UL.DAT",
+                               .reportChannel = 3,
+                               .completion = "Upload completed...",
+                               .completionColumn = 1,
+                               .sites = callsite::kUpload,
+                               .compareStep = uploadCompareStep,
+                               .listing1Ended = nothingLeftToReport,
+                               .listing2Ended = reportRestOfListing1};
+constexpr PassPlan kDownloadPlan{.tag = PassTag::dl,
+                                 .report = "DL.DAT",
+                                 .reportChannel = 4,
+                                 .completion = "Download completed...",
+                                 .completionColumn = 26,
+                                 .sites = callsite::kDownload,
+                                 .compareStep = downloadCompareStep,
+                                 .listing1Ended = reportRestOfListing2,
+                                 .listing2Ended = nothingLeftToReport};
+constexpr PassPlan kCommonPlan{.tag = PassTag::co,
+                               .report = "COMMON.DAT",
+                               .reportChannel = 5,
+                               .completion = "Common completed...",
+                               .completionColumn = 52,
+                               .sites = callsite::kCommon,
+                               .compareStep = commonCompareStep,
+                               .listing1Ended = nothingLeftToReport,
+                               .listing2Ended = nothingLeftToReport};
 
 void runPass(Console& console, ChannelTable& channels, const ListingNames& names,
-             const PassPlan& plan, void (*sweep)(Pass&)) {
+             const PassPlan& plan) {
   const callsite::PassSites& sites = plan.sites;
   atStep(sites.openListing1);
   channels.openChannel(names.listing1, kListing1Channel, ChannelMode::input);
@@ -169,9 +202,9 @@ void showProgress(Console& console, PassTag tag, const callsite::PassSites& site
 }
 
 void runPasses(Console& console, ChannelTable& channels, const ListingNames& names) {
-  runPass(console, channels, names, kUploadPlan, uploadSweep);
-  runPass(console, channels, names, kDownloadPlan, downloadSweep);
-  runPass(console, channels, names, kCommonPlan, commonSweep);
+  runPass(console, channels, names, kUploadPlan);
+  runPass(console, channels, names, kDownloadPlan);
+  runPass(console, channels, names, kCommonPlan);
   console.printLine("");
   console.printLine(kClosingMessage);
   atStep(callsite::kEndProgram);
