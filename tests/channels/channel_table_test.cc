@@ -127,6 +127,12 @@ TEST(ChannelTable, FindsHostFilesByTheir83Names) {
       {{".profile"}, "profile", kIn, failsWith(kFileNotFound)},
       {{"snow\xE2\x98\x83"}, "snow", kIn, failsWith(kFileNotFound)},  // a character without a code page 437 byte
       {{"ab*"}, "ab", kIn, failsWith(kFileNotFound)},
+      // A host name that is not valid UTF-8 names nothing.
+      {{"\xC1\x81.LST"}, "A.LST", kIn, failsWith(kFileNotFound)},  // an overlong A
+      {{"\xC1\x81.LST"}, "A.LST", kOut, "A.LST"},
+      {{"A\x81.LST"}, "A\x81.LST", kIn, failsWith(kFileNotFound)},  // a stray byte
+      {{}, "a\x7F", kOut, "A\xE2\x8C\x82"},  // 0x7F by its glyph, as every byte above 0x7E
+      {{"a\xE2\x8C\x82"}, "A\x7F", kIn, "a\xE2\x8C\x82"},
   };
   for (const Case& c : cases) {
     FakeFileSystem files;
