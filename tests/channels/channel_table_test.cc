@@ -66,9 +66,11 @@ TEST(ChannelTable, OpensOneFileForInputOnSeveralChannels) {
   ChannelTable channels(files);
   channels.openChannel("in.txt", 1, kIn);
   channels.openChannel(".\\IN.TXT", 2, kIn);
+  channels.openChannel("IN.TXT\\.", 3, kIn);
   EXPECT_EQ(channels.readLine(1), "A");
   EXPECT_EQ(channels.readLine(2), "A");
   EXPECT_EQ(channels.readLine(1), "B");
+  EXPECT_EQ(channels.readLine(3), "A");
 }
 
 TEST(ChannelTable, ReopeningReadsFromTheFirstByte) {

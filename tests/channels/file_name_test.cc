@@ -43,6 +43,11 @@ TEST(NormaliseName, GivesTheFullUpperCasePath) {
       {"sub\\..\\ul.dat", "C:\\UL.DAT"},
       {"a\\b\\..\\..\\ul.dat", "C:\\UL.DAT"},
       {"sub\\.\\a.lst", "C:\\SUB\\A.LST"},
+      {"LIST1.TXT\\.", "C:\\LIST1.TXT"},  // a last "." takes the separator before it
+      {"sub/.", "C:\\SUB"},
+      {"C:\\.", "C:\\"},  // but not the root's own
+      {".", "C:\\"},
+      {"/.", "C:/"},
       {"sub\\", "C:\\SUB\\"},
       {"sub\\..", "C:\\"},
       {"", "C:\\"},
