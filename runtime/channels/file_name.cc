@@ -51,8 +51,10 @@ Normalised normalise(std::string_view name) {
   bool dotLed = false;  // "." or "..", still to be removed
   bool pattern = false;
 
-  // Ends the component that began at start; false when it climbs above the root.
-  const auto finish = [&]() -> bool {
+  // Ends the component that began at start; false when it climbs above the root. A "." goes
+  // with its separator: the one after it, or for the last component the one before it, unless
+  // that is the root's own.
+  const auto finish = [&](bool last) -> bool {
     if (!dotLed) {
       starts.push_back(start);
       return true;
@@ -61,6 +63,8 @@ Normalised normalise(std::string_view name) {
       if (starts.empty()) return false;
       start = starts.back();
       starts.pop_back();
+    } else if (last && start > kRootEnd) {
+      --start;
     }
     path.erase(start);
     return true;
@@ -69,7 +73,7 @@ Normalised normalise(std::string_view name) {
   for (const char raw : name) {
     if (isSeparator(raw)) {
       const bool removed = dotLed;
-      if (!finish()) return {{}, kBadFileName};
+      if (!finish(false)) return {{}, kBadFileName};
       if (!removed) path += raw;
       if (path.size() > kLongestPath) return {{}, kBadFileName};
       start = path.size();
@@ -106,7 +110,7 @@ Normalised normalise(std::string_view name) {
     if (path.size() > kLongestPath) return {{}, kBadFileName};
   }
   if (pattern) return {{}, kBadFileName};
-  if (!finish()) return {{}, kBadFileName};
+  if (!finish(true)) return {{}, kBadFileName};
   return result;
 }
 

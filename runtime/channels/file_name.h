@@ -10,9 +10,11 @@ namespace twolist {
 inline constexpr std::size_t kLongestPath = 129;
 
 // The normalised full path of a file name: drive letter, colon, the components in upper case
-// with at most 8 + 3 bytes each, "." and ".." detours removed ("ul.dat" gives "C:\UL.DAT").
-// A slash stays a slash; both it and the backslash separate components. Raises 64 for a name
-// that breaks a naming rule, and 68 for a name without a root on a drive other than C.
+// with at most 8 + 3 bytes each, "." and ".." detours removed ("ul.dat" gives "C:\UL.DAT"; a
+// last "." takes the separator before it unless that is the root's, so "A\." gives "C:\A").
+// A slash stays a slash; both it and the backslash separate components. Raises kBadFileName
+// for a name that breaks a naming rule, and kDeviceUnavailable for a name without a root on a
+// drive other than C.
 std::string normaliseName(std::string_view name);
 
 // A name whose first four bytes, in any case, are a device word and whose fifth is a colon.

@@ -1,11 +1,10 @@
 #pragma once
 // How a normalised path on drive C finds its host file. The path is followed one component at a
 // time through the host's directories. A host entry can be named only when its name, in code
-// page 437 and upper case, is a plain 8.3 name; an entry spelled exactly as the component wins,
-// otherwise the one entry that matches without regard to case. Directory order never decides:
-// two or more such entries are refused.
+// page 437 and upper case, is a plain 8.3 name; a host name that is not valid UTF-8 names
+// nothing. An entry spelled exactly as the component wins, otherwise the one entry that matches
+// without regard to case. Directory order never decides: two or more such entries are refused.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,11 +28,5 @@ struct ResolvedName {
 
 // normalisedPath: a path on drive C as normaliseName gives it ("C:\SUB\A.LST").
 ResolvedName resolveName(host::FileSystem& files, std::string_view normalisedPath);
-
-// The code page 437 spelling of a host name (UTF-8), or nothing when a character of it has none.
-std::optional<std::string> cp437NameOf(std::string_view hostName);
-
-// The host spelling (UTF-8) of a code page 437 name.
-std::string hostNameOf(std::string_view cp437Name);
 
 }  // namespace twolist

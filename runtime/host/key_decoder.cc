@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/host/cp437.h"
+#include "runtime/host/utf8.h"
 
 namespace twolist::host {
 namespace {
@@ -172,46 +173,6 @@ Key ss3Key(const Sequence& s) {
     return Key::ofByte(static_cast<std::uint8_t>(s.final - 0x40));
   }
   return modified(cursorKey(s.final), modifiers);
-}
-
-// A UTF-8 sequence at the start of bytes.
-struct Utf8Char {
-  enum class State { complete, incomplete, invalid } state = State::invalid;
-  char32_t value = 0;
-  std::size_t used = 1;
-};
-
-Utf8Char decodeUtf8(Bytes bytes) {
-  Utf8Char c;
-  const std::uint8_t lead = bytes[0];
-  std::size_t length = 0;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, c.value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, c.value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, c.value = lead & 0x07u;
-  } else {
-    return c;
-  }
-  std::size_t i = 1;
-  for (; i < length && i < bytes.size(); ++i) {
-    if ((bytes[i] & 0xC0u) != 0x80u) {
-      c.used = i;
-      return c;
-    }
-    c.value = (c.value << 6) | (bytes[i] & 0x3Fu);
-  }
-  c.used = i;
-  if (i < length) {
-    c.state = Utf8Char::State::incomplete;
-    return c;
-  }
-  const bool surrogate = c.value >= 0xD800 && c.value <= 0xDFFF;
-  c.state = (c.value < min || c.value > 0x10FFFF || surrogate) ? Utf8Char::State::invalid
-                                                                : Utf8Char::State::complete;
-  return c;
 }
 
 bool isAltKeyByte(std::uint8_t b) {

@@ -66,9 +66,11 @@ TEST(ChannelTable, OpensOneFileForInputOnSeveralChannels) {
   ChannelTable channels(files);
   channels.openChannel("in.txt", 1, kIn);
   channels.openChannel(".\\IN.TXT", 2, kIn);
+  channels.openChannel("IN.TXT\\.", 3, kIn);
   EXPECT_EQ(channels.readLine(1), "A");
   EXPECT_EQ(channels.readLine(2), "A");
   EXPECT_EQ(channels.readLine(1), "B");
+  EXPECT_EQ(channels.readLine(3), "A");
 }
 
 TEST(ChannelTable, ReopeningReadsFromTheFirstByte) {
@@ -127,6 +129,12 @@ TEST(ChannelTable, FindsHostFilesByTheir83Names) {
       {{".profile"}, "profile", kIn, failsWith(kFileNotFound)},
       {{"snow\xE2\x98\x83"}, "snow", kIn, failsWith(kFileNotFound)},  // a character without a code page 437 byte
       {{"ab*"}, "ab", kIn, failsWith(kFileNotFound)},
+      // A host name that is not valid UTF-8 names nothing.
+      {{"\xC1\x81.LST"}, "A.LST", kIn, failsWith(kFileNotFound)},  // an overlong A
+      {{"\xC1\x81.LST"}, "A.LST", kOut, "A.LST"},
+      {{"A\x81.LST"}, "A\x81.LST", kIn, failsWith(kFileNotFound)},  // a stray byte
+      {{}, "a\x7F", kOut, "A\xE2\x8C\x82"},  // 0x7F by its glyph, as every byte above 0x7E
+      {{"a\xE2\x8C\x82"}, "A\x7F", kIn, "a\xE2\x8C\x82"},
   };
   for (const Case& c : cases) {
     FakeFileSystem files;

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "runtime/errors/run_time_error.h"
+#include "runtime/host/utf8.h"
 #include "tests/support/raised_error.h"
 
 namespace twolist {
 namespace {
 
+using fakes::errorOf;
 using fakes::failsWith;
 
 // The normalised path, or what failsWith gives for its error.
@@ -41,6 +43,11 @@ TEST(NormaliseName, GivesTheFullUpperCasePath) {
       {"sub\\..\\ul.dat", "C:\\UL.DAT"},
       {"a\\b\\..\\..\\ul.dat", "C:\\UL.DAT"},
       {"sub\\.\\a.lst", "C:\\SUB\\A.LST"},
+      {"LIST1.TXT\\.", "C:\\LIST1.TXT"},  // a last "." takes the separator before it
+      {"sub/.", "C:\\SUB"},
+      {"C:\\.", "C:\\"},  // but not the root's own
+      {".", "C:\\"},
+      {"/.", "C:/"},
       {"sub\\", "C:\\SUB\\"},
       {"sub\\..", "C:\\"},
       {"", "C:\\"},
@@ -128,6 +135,20 @@ TEST(IsPlainComponent, AcceptsOnlyNamesTheNormalisationKeeps) {
       {"A+B", false},        {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isPlainComponent(c.name), c.plain) << c.name;
+}
+
+// A name is looked up and created on the host under hostNameOf of its components, and host
+// entries are read back with cp437NameOf: every byte that a name may hold must survive both.
+TEST(HostNameOf, GivesBackEveryByteThatANameMayHold) {
+  int admitted = 0;
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    // The byte in the middle of a directory's name: a colon there is no drive's.
+    if (errorOf([&] { normaliseName("AB" + byte + "\\C"); }) != 0) continue;
+    ++admitted;
+    EXPECT_EQ(host::cp437NameOf(host::hostNameOf(byte)), byte) << "byte " << b;
+  }
+  EXPECT_EQ(admitted, 256 - 32 - 11);  // all but the control bytes and the 11 forbidden ones
 }
 
 }  // namespace

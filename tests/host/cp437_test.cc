@@ -8,17 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/host/utf8.h"
+
 namespace twolist::host {
 namespace {
 
+// The one character of utf8; length is 0 when utf8 does not start with a valid one.
 char32_t decodeOne(std::string_view utf8, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t c = length == 1 ? char32_t{lead} : char32_t{lead} & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length && i < utf8.size(); ++i) {
-    c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3Fu);
-  }
-  return c;
+  const Utf8Char c = decodeUtf8(utf8);
+  length = c.state == Utf8Char::State::complete ? c.used : 0;
+  return c.value;
 }
 
 TEST(Cp437Test, EveryByteIsOnePrintableGlyphOfOneCell) {

@@ -1,0 +1,76 @@
+#include "runtime/host/utf8.h"
+
+#include "runtime/host/cp437.h"
+
+namespace twolist::host {
+
+Utf8Char decodeUtf8(std::span<const std::uint8_t> bytes) {
+  Utf8Char c;
+  const std::uint8_t lead = bytes[0];
+  std::size_t length = 0;
+  char32_t shortest = 0;  // the least value that needs length bytes
+  if (lead < 0x80) {
+    c.state = Utf8Char::State::complete;
+    c.value = lead;
+    return c;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, shortest = 0x80, c.value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, shortest = 0x800, c.value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, shortest = 0x10000, c.value = lead & 0x07u;
+  } else {
+    return c;
+  }
+  std::size_t i = 1;
+  for (; i < length && i < bytes.size(); ++i) {
+    if ((bytes[i] & 0xC0u) != 0x80u) {
+      c.used = i;
+      return c;
+    }
+    c.value = (c.value << 6) | (bytes[i] & 0x3Fu);
+  }
+  c.used = i;
+  if (i < length) {
+    c.state = Utf8Char::State::incomplete;
+    return c;
+  }
+  const bool surrogate = c.value >= 0xD800 && c.value <= 0xDFFF;
+  c.state = (c.value < shortest || c.value > 0x10FFFF || surrogate) ? Utf8Char::State::invalid
+                                                                     : Utf8Char::State::complete;
+  return c;
+}
+
+Utf8Char decodeUtf8(std::string_view text) {
+  return decodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+std::optional<std::string> cp437NameOf(std::string_view hostName) {
+  std::string spelled;
+  for (std::size_t at = 0; at < hostName.size();) {
+    const Utf8Char c = decodeUtf8(hostName.substr(at));
+    if (c.state != Utf8Char::State::complete) return std::nullopt;
+    const std::optional<std::uint8_t> b = byteOfGlyph(c.value);
+    if (!b) return std::nullopt;
+    spelled += static_cast<char>(*b);
+    at += c.used;
+  }
+  return spelled;
+}
+
+std::string hostNameOf(std::string_view cp437Name) {
+  std::string name;
+  for (const char c : cp437Name) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      name += c;
+    } else if (b == 0xFF) {
+      name += "\xC2\xA0";  // the no-break space, which maps back to 0xFF
+    } else {
+      name += utf8GlyphOf(b);
+    }
+  }
+  return name;
+}
+
+}  // namespace twolist::host
