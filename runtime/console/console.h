@@ -1,18 +1,24 @@
 #pragma once
-// The program's text screen and keyboard: a 25x80 cell model with a cursor, the scrolling text
-// window of rows 1 to 24 (row 25 never scrolls), the print family and keyboard line entry.
-// Printed text goes to the screen, or raw to standard output when that is not the terminal; typed
-// lines come from the keyboard, or byte by byte from standard input when that is not the terminal.
-// Failures end the program through raiseError (locate: 5; redirected input ended: 62) and the
-// break keys through breakProgram.
+// The program's text screen and keyboard as the program and the run-time frame use them: the
+// print family, keyboard line entry and the run time's own messages. Printed text goes to the
+// screen, or raw to standard output when that is not the terminal; typed lines come from the
+// keyboard, or byte by byte from standard input when that is not the terminal. The Console
+// joins its parts: the cells (TextScreen), the two output routes, the teletype of the run time's
+// messages, and for entry the key reader, the LineEditor and the EntryView.
+// Failures end the program through raiseError (locate: kIllegalFunctionCall; redirected input
+// ended: kInputPastEnd) and the break keys through breakProgram.
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "runtime/console/line_editor.h"
+#include "runtime/console/output_route.h"
+#include "runtime/console/redirected_route.h"
+#include "runtime/console/screen_route.h"
+#include "runtime/console/teletype.h"
+#include "runtime/console/text_screen.h"
 #include "runtime/host/display.h"
 #include "runtime/host/keyboard.h"
 #include "runtime/host/screen_cells.h"
@@ -22,10 +28,13 @@ namespace twolist {
 
 class Console {
  public:
-  static constexpr int kWindowBottom = 24;  // the last row of the scrolling text window
+  static constexpr int kWindowBottom = TextScreen::kWindowBottom;
   static constexpr int kZoneWidth = 14;
 
   Console(host::Display& display, host::Keyboard& keyboard, host::StandardStreams& streams);
+  // The parts refer to one another.
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Asks, once at start, whether standard output and then standard input are the terminal.
   void decideRoutes();
@@ -60,56 +69,27 @@ class Console {
   using ItemStore = std::function<std::string(std::string)>;
   void setItemStore(ItemStore store) { itemStore_ = std::move(store); }
 
-  const host::ScreenCells& cells() const { return cells_; }
-  int row() const { return row_; }
-  int column() const { return column_; }  // 81: a byte was written in column 80, wrap pending
-  bool keyLineOn() const { return keyLine_; }
+  const host::ScreenCells& cells() const { return screen_.cells(); }
+  int row() const { return screen_.row(); }
+  int column() const { return screen_.column(); }  // 81: a byte was written in column 80
+  bool keyLineOn() const { return screen_.keyLineOn(); }
 
  private:
-  class KeySource;
-  class KeyboardKeys;
-  class InputBytes;
-
-  void writeChar(std::uint8_t byte);
-  void writeText(std::string_view text);
-  void putGlyph(std::uint8_t byte);
-  void lineEnd();        // on the output route
-  void screenLineEnd();  // on the screen, whatever the route
-  void scrollWindow();
+  OutputRoute& output();
   void fitCheck(std::size_t length);
   void printed(std::string_view text);
-  int outputColumn() const;
-  void writeOut(std::string_view bytes);
-  void blankRow(int row);
-  void drawBottomRow();
-  void toggleKeyLine();
-
   std::string editLine();
-  void showEntry(const LineEditor& editor, std::size_t shownLength);
-  void placeCursorInEntry(std::size_t offset);
-  int ensureEntryRow(std::size_t offset);
-  void completeEntry(const LineEditor& editor);
-
-  host::CursorView cursorView(bool visible, bool block) const;
   void changed();
 
   host::Display& display_;
   host::Keyboard& keyboard_;
   host::StandardStreams& streams_;
-  host::ScreenCells cells_;
-  int row_ = 1;
-  int column_ = 1;
-  bool keyLine_ = false;
+  TextScreen screen_;
+  ScreenRoute screenRoute_{screen_, display_};
+  RedirectedRoute redirectedRoute_{streams_};
+  Teletype teletype_{screen_, display_};
   bool outputIsScreen_ = true;
   bool inputIsKeyboard_ = true;
-  int redirectedColumn_ = 1;  // the column counted on a redirected standard output
-  // Plain character output of the run time continues where it stopped, not at the cursor.
-  bool teletypeActive_ = false;
-  int teletypeRow_ = 1;
-  int teletypeColumn_ = 1;
-  // The entry being edited: where its text begins (the row moves up when the window scrolls).
-  int entryRow_ = 1;
-  int entryColumn_ = 1;
   ItemStore itemStore_;
 };
 

@@ -1,0 +1,77 @@
+#include "runtime/console/screen_route.h"
+
+#include <algorithm>
+
+namespace twolist {
+
+using host::kScreenColumns;
+using host::kScreenRows;
+
+namespace {
+
+bool isControlCode(std::uint8_t b) {
+  return b == 7 || (b >= 9 && b <= 13) || (b >= 28 && b <= 31);
+}
+
+}  // namespace
+
+void ScreenRoute::write(std::string_view bytes) {
+  if (std::none_of(bytes.begin(), bytes.end(),
+                   [](char c) { return isControlCode(static_cast<std::uint8_t>(c)); })) {
+    screen_.putGlyphs(bytes);
+    return;
+  }
+  for (const char c : bytes) writeByte(static_cast<std::uint8_t>(c));
+}
+
+void ScreenRoute::writeByte(std::uint8_t byte) {
+  const int row = screen_.row();
+  const int column = screen_.column();
+  constexpr int kWindowBottom = TextScreen::kWindowBottom;
+  switch (byte) {
+    case 7:
+      beep();
+      return;
+    case 9:
+      do {
+        screen_.putGlyph(' ');
+      } while ((screen_.column() - 1) % 8 != 0);
+      return;
+    case 10:
+    case 13:
+      lineEnd();
+      return;
+    case 11:
+      screen_.moveTo(1, 1);
+      return;
+    case 12:
+      screen_.clearWindow();
+      return;
+    case 28:
+      if (column >= kScreenColumns) {
+        if (row < kWindowBottom) screen_.moveTo(row + 1, 1);
+      } else {
+        screen_.moveTo(row, column + 1);
+      }
+      return;
+    case 29:
+      if (column > kScreenColumns) {
+        screen_.moveTo(row, kScreenColumns);
+      } else if (column == 1) {
+        if (row != 1 && row != kScreenRows) screen_.moveTo(row - 1, kScreenColumns);
+      } else {
+        screen_.moveTo(row, column - 1);
+      }
+      return;
+    case 30:
+      if (row != 1 && row != kScreenRows) screen_.moveTo(row - 1, column);
+      return;
+    case 31:
+      if (row < kWindowBottom) screen_.moveTo(row + 1, column);
+      return;
+    default:
+      screen_.putGlyph(byte);
+  }
+}
+
+}  // namespace twolist
