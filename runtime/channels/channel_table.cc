@@ -381,8 +381,8 @@ void ChannelTable::closeChannels(const std::vector<int>& channels) {
     closeAllChannels();
     return;
   }
-  for (auto number = channels.rbegin(); number != channels.rend(); ++number) {
-    if (channels_.contains(*number)) closeChannel(*number);
+  for (std::size_t i = channels.size(); i-- > 0;) {  // from the last listed to the first
+    if (channels_.contains(channels[i])) closeChannel(channels[i]);
   }
 }
 

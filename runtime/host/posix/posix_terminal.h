@@ -7,7 +7,7 @@
 // terminal. Raw mode is the System's business (PosixSystem), not this class's.
 
 #include <chrono>
-#include <signal.h>
+#include <csignal>
 #include <optional>
 #include <vector>
 

@@ -36,7 +36,9 @@ std::vector<KeySequence> loadTerminfoKeys(std::string_view term) {
   const std::string hex{kHex[first >> 4], kHex[first & 0xF]};
   for (const std::string& d : directories) {
     for (const std::string& sub : {letter, hex}) {  // Linux uses the letter, macOS its hex code
-      std::ifstream file(d + "/" + sub + "/" + std::string(term), std::ios::binary);
+      std::string path = d;
+      path.append("/").append(sub).append("/").append(term);
+      std::ifstream file(path, std::ios::binary);
       if (!file) continue;
       const std::vector<std::uint8_t> compiled{std::istreambuf_iterator<char>(file),
                                                std::istreambuf_iterator<char>()};
