@@ -1,5 +1,11 @@
 // twolist: compares a user's directory listing with a board's listing and writes UL.DAT, DL.DAT
-// and COMMON.DAT into the directory it was started in. It reads no argument and no setting.
+// and COMMON.DAT into the directory it was started in. The names come from the two prompts; of
+// the arguments only --help and --version mean anything, and no setting is read.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "compare/main_routine.h"
 #include "runtime/channels/channel_table.h"
@@ -8,7 +14,63 @@
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_host.h"
 
-int main() {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: twolist [--help | --version]\n"
+    "\n"
+    "Compares the directory listing of your own files with the file listing of a\n"
+    "bulletin-board system, by file name, on an 80x25 text screen.\n"
+    "\n"
+    "It asks for the two file names at two prompts:\n"
+    "  Enter YOUR directory file:          your own listing\n"
+    "  Enter the BBS GIF directory file:   the board's listing\n"
+    "and writes three reports into the directory it was started in:\n"
+    "  UL.DAT      your lines whose name the board's listing lacks (to upload)\n"
+    "  DL.DAT      the board's lines whose name your listing lacks (to download)\n"
+    "  COMMON.DAT  the board's lines whose name both listings hold\n"
+    "Both listings should be sorted by file name.\n"
+    "Ctrl-C at a prompt stops the program.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "The manual page, man twolist, tells the keys, how names map to files, the\n"
+    "listing format and the exit statuses.\n";
+
+constexpr std::string_view kVersion = "twolist " TWOLIST_VERSION "\n";
+
+enum class Request { run, help, version };
+
+// The first --help or --version decides; no other argument changes what the program does.
+Request requestOf(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return Request::help;
+    if (argument == "--version") return Request::version;
+  }
+  return Request::run;
+}
+
+// Writes text to standard output; the exit status: 0, or 1 when the text could not be written.
+int printed(std::string_view text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written) return 0;
+  std::fprintf(stderr, "twolist: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Answered before the host is set up, so that the terminal is never touched.
+  switch (requestOf(argc, argv)) {
+    case Request::help: return printed(kHelp);
+    case Request::version: return printed(kVersion);
+    case Request::run: break;
+  }
+
   using namespace twolist;
   host::PosixHost host;
   host::PosixFileSystem files = host::PosixFileSystem::atCurrentDirectory();
