@@ -1,6 +1,7 @@
 // The error report names the step whose run-time call failed. One row for every step that a
 // user can meet fails that step's host call alone and expects the step's own number. (Placing
-// the cursor cannot fail for a user, so the locate steps have no row.)
+// the cursor cannot fail for a user, nor can the end of the run, which finds every channel
+// closed by the passes, so those steps have no row.)
 
 #include <gtest/gtest.h>
 

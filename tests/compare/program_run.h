@@ -1,6 +1,7 @@
 #pragma once
 // The whole program run over the fake terminal and an in-memory drive C (or a given file
-// system): the two names are typed at the prompts, and the reports are read back from it. The display records every progress row that was shown, in order.
+// system): the two names are typed at the prompts, and the reports are read back from it. The
+// display records every progress row that was shown, in order.
 
 #include <memory>
 #include <string>
