@@ -1,6 +1,7 @@
 #pragma once
 // The whole program run over the fake terminal and an in-memory drive C (or a given file
-// system): the two names are typed at the prompts, and the reports are read back from it. The display records every progress row that was shown, in order.
+// system): the two names are typed at the prompts, and the reports are read back from it. The
+// display records every progress row that was shown, in order.
 
 #include <memory>
 #include <string>
@@ -89,11 +90,15 @@ class ProgramRun {
     keyboard.type("\r");
     keyboard.pause();     // the key prompt discards what was typed before it
     keyboard.type(" ");  // and waits for this key
-    if (files == nullptr) files = &dir.files;
-    ChannelTable channels(*files);
-    RunTimeFrame frame(console, system, streams);
-    frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
-    return frame.startProgram([&] { mainRoutine(console, channels); });
+    return start(files);
+  }
+
+  // Runs the program with standard input redirected from `input` (the names, each ended by CR),
+  // on `files` when given; the exit status.
+  int runWithInput(std::string_view input, host::FileSystem* files = nullptr) {
+    streams.inputConsole = false;
+    streams.input = input;
+    return start(files);
   }
 
   // The two listings under the names ONE.LST and TWO.LST; runs the program on them.
@@ -111,6 +116,15 @@ class ProgramRun {
   fakes::FakeStreams streams;
   fakes::FakeSystem system;
   Console console{display, keyboard, streams};
+
+ private:
+  int start(host::FileSystem* files) {
+    if (files == nullptr) files = &dir.files;
+    ChannelTable channels(*files);
+    RunTimeFrame frame(console, system, streams);
+    frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
+    return frame.startProgram([&] { mainRoutine(console, channels); });
+  }
 };
 
 // Lines joined with CR LF after each, as a listing or a report holds them.

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-#include <regex>
 #include <string>
 
+#include "compare/call_sites.h"
 #include "runtime/errors/error_number.h"
 #include "tests/redirected/redirected_run.h"
+#include "tests/support/report_address.h"
 
 namespace twolist {
 namespace {
@@ -34,12 +34,10 @@ const std::string kAnnouncements =
     "Output file for download opportunities will be DL.DAT\r\n"
     "Output file for common files will be COMMON.DAT\r\n";
 
-// The code base and the failing step's number are fixed by the program; only their form is
-// checked here, so the address is replaced by this mark before the comparison.
-std::string withAddressMarked(const std::string& output) {
-  static const std::regex address(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
-  return std::regex_replace(output, address, " at address XXXX:YYYY\r\n");
-}
+// The report that ends a run whose input has no line left for the second prompt.
+const std::string kInputEndsAtPrompt2 = "\r\n"
+                                        "Input past end of file in module TWOLIST  at address " +
+                                        reportAddress(callsite::kAskListing2) + "\r\n";
 
 std::string describe(const RedirectedRun& run) {
   return "exit status " + (run.status ? std::to_string(*run.status) : std::string("none")) +
@@ -54,33 +52,28 @@ class RedirectedStreamsTest : public ::testing::Test {
 TEST_F(RedirectedStreamsTest, OneLineOfInputEndsWithInputPastEndOfFileAtTheSecondPrompt) {
   const RedirectedRun run = RedirectedRun::of(dir_, "mine.lst\r");
   // No key prompt: the report is the last thing written.
-  EXPECT_EQ(withAddressMarked(run.output),
-            kStart + kPrompt1 + "mine.lst\r\n" + kPrompt2 +
-                "\r\n"
-                "Input past end of file in module TWOLIST  at address XXXX:YYYY\r\n")
+  EXPECT_EQ(run.output, kStart + kPrompt1 + "mine.lst\r\n" + kPrompt2 + kInputEndsAtPrompt2)
       << describe(run);
   EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
 
 TEST_F(RedirectedStreamsTest, EmptyInputEndsAtTheFirstPrompt) {
   const RedirectedRun run = RedirectedRun::of(dir_, "");
-  EXPECT_EQ(withAddressMarked(run.output),
-            kStart + kPrompt1 +
-                "\r\n"
-                "Input past end of file in module TWOLIST  at address XXXX:YYYY\r\n")
+  EXPECT_EQ(run.output, kStart + kPrompt1 +
+                            "\r\n"
+                            "Input past end of file in module TWOLIST  at address " +
+                            reportAddress(callsite::kAskListing1) + "\r\n")
       << describe(run);
   EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
 
 TEST_F(RedirectedStreamsTest, TwoItemsAreRefusedWithRedoFromStart) {
   const RedirectedRun run = RedirectedRun::of(dir_, "a,b\rmine.lst\r");
-  EXPECT_EQ(withAddressMarked(run.output),
+  EXPECT_EQ(run.output,
             kStart + kPrompt1 + "a,b\r\n" +
                 "\r\n"
                 "Redo from start\r\n" +
-                kPrompt1 + "mine.lst\r\n" + kPrompt2 +
-                "\r\n"
-                "Input past end of file in module TWOLIST  at address XXXX:YYYY\r\n")
+                kPrompt1 + "mine.lst\r\n" + kPrompt2 + kInputEndsAtPrompt2)
       << describe(run);
   EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
@@ -113,10 +106,8 @@ class RedirectedEditTest : public RedirectedStreamsTest,
 TEST_P(RedirectedEditTest, FinishedLineIsWrittenAfterThePrompt) {
   // The input then ends at the second prompt, which ends the run the same way every time.
   const RedirectedRun run = RedirectedRun::of(dir_, GetParam().input);
-  EXPECT_EQ(withAddressMarked(run.output),
-            kStart + kPrompt1 + GetParam().written + "\r\n" + kPrompt2 +
-                "\r\n"
-                "Input past end of file in module TWOLIST  at address XXXX:YYYY\r\n")
+  EXPECT_EQ(run.output,
+            kStart + kPrompt1 + GetParam().written + "\r\n" + kPrompt2 + kInputEndsAtPrompt2)
       << describe(run);
   EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
@@ -133,10 +124,11 @@ TEST_F(RedirectedStreamsTest, CtrlCEndsWithBreakAndNoKeyPrompt) {
 
 TEST_F(RedirectedStreamsTest, MissingListingEndsWithFileNotFoundAndNoKeyPrompt) {
   const RedirectedRun run = RedirectedRun::of(dir_, "missing.lst\rboard.lst\r");
-  EXPECT_EQ(withAddressMarked(run.output),
+  EXPECT_EQ(run.output,
             kStart + kPrompt1 + "missing.lst\r\n" + kPrompt2 + "board.lst\r\n" + kAnnouncements +
                 "\r\n"
-                "File not found in module TWOLIST  at address XXXX:YYYY\r\n")
+                "File not found in module TWOLIST  at address " +
+                reportAddress(callsite::kUpload.openListing1) + "\r\n")
       << describe(run);
   EXPECT_EQ(run.status, kFileNotFound) << describe(run);
 }

@@ -3,8 +3,10 @@
 #include <regex>
 #include <string>
 
+#include "compare/call_sites.h"
 #include "runtime/errors/error_number.h"
 #include "tests/screen/screen_test.h"
+#include "tests/support/report_address.h"
 
 namespace twolist {
 namespace {
@@ -144,6 +146,7 @@ class ErrorReportTest : public ScreenTest {
 
 TEST_F(ErrorReportTest, MissingListingEndsWithReportKeyPromptAndStatus53) {
   const ReportAddress first = runToTheReport("missing.lst", "board.lst");
+  EXPECT_EQ(first.codeBase + ":" + first.callSite, reportAddress(callsite::kUpload.openListing1));
   EXPECT_TRUE(pressUntilClosed("x")) << screen().dump();
   EXPECT_EQ(screen().waitForExit(), kFileNotFound);
   EXPECT_TRUE(screen().cursor().visible);
@@ -154,6 +157,8 @@ TEST_F(ErrorReportTest, MissingListingEndsWithReportKeyPromptAndStatus53) {
   const ReportAddress second = runToTheReport("mine.lst", "missing.lst");
   EXPECT_EQ(second.codeBase, first.codeBase);
   EXPECT_NE(second.callSite, first.callSite);
+  EXPECT_EQ(second.codeBase + ":" + second.callSite,
+            reportAddress(callsite::kUpload.openListing2));
 }
 
 }  // namespace

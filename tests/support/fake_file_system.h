@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory file system for the channel tests: directories, regular files, hard links and
-// devices, with counts of every call and failures injected into the n-th call of a kind.
+// devices, with counts of every call and failures injected into the n-th call of a kind, over
+// the whole run or within one opening of a path.
 
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/host/file_system.h"
@@ -50,6 +52,13 @@ class FakeFileSystem final : public host::FileSystem {
 
   // The n-th call of the kind (counted from 1, from the start) fails as given.
   void failCall(Call call, int nth, host::FileFailure failure) { failures_[{call, nth}] = failure; }
+  // The n-th call of the kind made in the k-th opening of path (both counted from 1) fails as
+  // given. Each call that opens path (openForReading, openForWriting, create) begins an opening
+  // and is its first call of that kind; the calls on the handle it gives belong to it.
+  void failCallInOpening(const std::string& path, int opening, Call call, int nth,
+                         host::FileFailure failure) {
+    openingFailures_[{path, opening, call, nth}] = failure;
+  }
   // The n-th write stores only count bytes and says so.
   void shortenWrite(int nth, std::size_t count) { shortWrites_[nth] = count; }
 
@@ -72,41 +81,48 @@ class FakeFileSystem final : public host::FileSystem {
   }
 
   host::FileFailure openForReading(const std::string& path, host::FileHandle& handle) override {
-    if (const auto failure = injected(Call::openForReading)) return *failure;
-    return open(path, false, handle);
+    const int opening = ++openings_[path];
+    if (const auto failure = injectedInOpening(Call::openForReading, path, opening)) {
+      return *failure;
+    }
+    return open(path, false, opening, handle);
   }
 
   host::FileFailure openForWriting(const std::string& path, host::FileHandle& handle) override {
-    if (const auto failure = injected(Call::openForWriting)) return *failure;
-    return open(path, true, handle);
+    const int opening = ++openings_[path];
+    if (const auto failure = injectedInOpening(Call::openForWriting, path, opening)) {
+      return *failure;
+    }
+    return open(path, true, opening, handle);
   }
 
   host::FileFailure create(const std::string& path, host::FileHandle& handle) override {
-    if (const auto failure = injected(Call::create)) return *failure;
+    const int opening = ++openings_[path];
+    if (const auto failure = injectedInOpening(Call::create, path, opening)) return *failure;
     const std::shared_ptr<Node> parent = find(directoryOf(path));
     if (!parent || parent->kind != host::FileKind::directory) {
       return host::FileFailure::pathNotFound;
     }
     std::shared_ptr<Node>& entry = parent->entries[leafOf(path)];
     if (!entry) entry = makeNode(host::FileKind::regular);
-    return open(path, true, handle);
+    return open(path, true, opening, handle);
   }
 
   host::FileFailure statusOf(host::FileHandle handle, host::FileStatus& status) override {
-    if (const auto failure = injected(Call::statusOfHandle)) return *failure;
+    if (const auto failure = injectedOn(Call::statusOfHandle, handle)) return *failure;
     if (!handles_.contains(handle)) return host::FileFailure::other;
     status = statusFrom(*handles_.at(handle).node);
     return host::FileFailure::none;
   }
 
   host::FileFailure prepareDevice(host::FileHandle handle) override {
-    if (const auto failure = injected(Call::prepareDevice)) return *failure;
+    if (const auto failure = injectedOn(Call::prepareDevice, handle)) return *failure;
     return handles_.contains(handle) ? host::FileFailure::none : host::FileFailure::other;
   }
 
   host::FileFailure read(host::FileHandle handle, char* buffer, std::size_t size,
                          std::size_t& count) override {
-    if (const auto failure = injected(Call::read)) return *failure;
+    if (const auto failure = injectedOn(Call::read, handle)) return *failure;
     if (!handles_.contains(handle) || handles_.at(handle).writable) return host::FileFailure::other;
     OpenFile& file = handles_.at(handle);
     Node& node = *file.node;
@@ -119,7 +135,7 @@ class FakeFileSystem final : public host::FileSystem {
 
   host::FileFailure write(host::FileHandle handle, const char* data, std::size_t size,
                           std::size_t& count) override {
-    if (const auto failure = injected(Call::write)) return *failure;
+    if (const auto failure = injectedOn(Call::write, handle)) return *failure;
     if (!handles_.contains(handle) || !handles_.at(handle).writable) return host::FileFailure::other;
     count = size;
     if (const auto shortened = shortWrites_.find(calls(Call::write));
@@ -139,7 +155,7 @@ class FakeFileSystem final : public host::FileSystem {
   }
 
   host::FileFailure cutAtPosition(host::FileHandle handle) override {
-    if (const auto failure = injected(Call::cutAtPosition)) return *failure;
+    if (const auto failure = injectedOn(Call::cutAtPosition, handle)) return *failure;
     if (!handles_.contains(handle)) return host::FileFailure::other;
     OpenFile& file = handles_.at(handle);
     if (isDevice(*file.node)) return host::FileFailure::other;
@@ -149,7 +165,7 @@ class FakeFileSystem final : public host::FileSystem {
 
   // The handle is gone even when the close is made to fail.
   host::FileFailure close(host::FileHandle handle) override {
-    const auto failure = injected(Call::close);
+    const auto failure = injectedOn(Call::close, handle);
     const auto found = handles_.find(handle);
     if (found == handles_.end()) return host::FileFailure::other;
     closed_.push_back(found->second.path);
@@ -171,6 +187,8 @@ class FakeFileSystem final : public host::FileSystem {
     std::string path;
     bool writable = false;
     std::size_t position = 0;
+    int opening = 0;                 // which opening of path gave the handle
+    std::map<Call, int> callCounts;  // the calls of each kind in that opening
   };
 
   static bool isDevice(const Node& node) {
@@ -219,7 +237,8 @@ class FakeFileSystem final : public host::FileSystem {
     return entry;
   }
 
-  host::FileFailure open(const std::string& path, bool writable, host::FileHandle& handle) {
+  host::FileFailure open(const std::string& path, bool writable, int opening,
+                         host::FileHandle& handle) {
     const std::shared_ptr<Node> parent = find(directoryOf(path));
     if (!parent || parent->kind != host::FileKind::directory) {
       return host::FileFailure::pathNotFound;
@@ -230,7 +249,7 @@ class FakeFileSystem final : public host::FileSystem {
       return host::FileFailure::accessDenied;
     }
     handle = ++lastHandle_;
-    handles_[handle] = OpenFile{node, path, writable, 0};
+    handles_[handle] = OpenFile{node, path, writable, 0, opening, {}};
     return host::FileFailure::none;
   }
 
@@ -241,12 +260,40 @@ class FakeFileSystem final : public host::FileSystem {
     return found->second;
   }
 
+  std::optional<host::FileFailure> inOpening(const std::string& path, int opening, Call call,
+                                             int nth) const {
+    const auto found = openingFailures_.find({path, opening, call, nth});
+    if (found == openingFailures_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // A call that begins an opening of path.
+  std::optional<host::FileFailure> injectedInOpening(Call call, const std::string& path,
+                                                     int opening) {
+    const auto failure = injected(call);
+    if (failure) return failure;
+    return inOpening(path, opening, call, 1);
+  }
+
+  // A call on an open handle; an unknown handle belongs to no opening.
+  std::optional<host::FileFailure> injectedOn(Call call, host::FileHandle handle) {
+    const auto failure = injected(call);
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) return failure;
+    OpenFile& file = found->second;
+    const int nth = ++file.callCounts[call];
+    if (failure) return failure;
+    return inOpening(file.path, file.opening, call, nth);
+  }
+
   std::uint64_t lastInode_ = 0;  // before root_, which takes the first number
   std::shared_ptr<Node> root_;
   host::FileHandle lastHandle_ = 2;
   std::map<host::FileHandle, OpenFile> handles_;
   std::map<Call, int> counts_;
   std::map<std::pair<Call, int>, host::FileFailure> failures_;
+  std::map<std::string, int> openings_;
+  std::map<std::tuple<std::string, int, Call, int>, host::FileFailure> openingFailures_;
   std::map<int, std::size_t> shortWrites_;
   std::vector<std::string> closed_;
 };
