@@ -9,9 +9,7 @@ using host::kScreenRows;
 
 namespace {
 
-bool isControlCode(std::uint8_t b) {
-  return b == 7 || (b >= 9 && b <= 13) || (b >= 28 && b <= 31);
-}
+bool isControlCode(std::uint8_t b) { return b == 7 || (b >= 9 && b <= 13) || (b >= 28 && b <= 31); }
 
 }  // namespace
 
@@ -29,24 +27,15 @@ void ScreenRoute::writeByte(std::uint8_t byte) {
   const int column = screen_.column();
   constexpr int kWindowBottom = TextScreen::kWindowBottom;
   switch (byte) {
-    case 7:
-      beep();
-      return;
-    case 9:
-      do {
-        screen_.putGlyph(' ');
-      } while ((screen_.column() - 1) % 8 != 0);
+    case 7: beep(); return;
+    case 9:  // blanks up to the next column 8k + 1, at least one
+      screen_.putGlyph(' ');
+      while ((screen_.column() - 1) % 8 != 0) screen_.putGlyph(' ');
       return;
     case 10:
-    case 13:
-      lineEnd();
-      return;
-    case 11:
-      screen_.moveTo(1, 1);
-      return;
-    case 12:
-      screen_.clearWindow();
-      return;
+    case 13: lineEnd(); return;
+    case 11: screen_.moveTo(1, 1); return;
+    case 12: screen_.clearWindow(); return;
     case 28:
       if (column >= kScreenColumns) {
         if (row < kWindowBottom) screen_.moveTo(row + 1, 1);
@@ -69,8 +58,7 @@ void ScreenRoute::writeByte(std::uint8_t byte) {
     case 31:
       if (row < kWindowBottom) screen_.moveTo(row + 1, column);
       return;
-    default:
-      screen_.putGlyph(byte);
+    default: screen_.putGlyph(byte);
   }
 }
 
