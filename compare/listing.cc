@@ -10,9 +10,7 @@ namespace {
 // Only the space counts as a blank; a tab is an ordinary key byte.
 constexpr char kBlank = ' ';
 
-std::string_view cutAtFirstPoint(std::string_view key) {
-  return key.substr(0, key.find('.'));
-}
+std::string_view cutAtFirstPoint(std::string_view key) { return key.substr(0, key.find('.')); }
 
 }  // namespace
 
@@ -29,10 +27,9 @@ std::string listing2Key(std::string_view line) {
 }
 
 bool sortsBefore(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-      });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,

@@ -79,7 +79,8 @@ constexpr std::array<bool, 256> kDeviceStops = stopBytes(false);
 // A handle that is closed again unless the channel takes it over.
 class PendingHandle {
  public:
-  PendingHandle(host::FileSystem& files, host::FileHandle handle) : files_(files), handle_(handle) {}
+  PendingHandle(host::FileSystem& files, host::FileHandle handle)
+      : files_(files), handle_(handle) {}
   ~PendingHandle() {
     if (owned_) static_cast<void>(files_.close(handle_));
   }

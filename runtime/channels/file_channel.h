@@ -16,10 +16,10 @@ struct FileChannel {
   int number = 0;
   ChannelMode mode = ChannelMode::input;
   host::FileHandle handle = -1;
-  host::FileIdentity identity;  // which host file the handle reaches, whatever its name
-  bool isDevice = false;        // a character device or a FIFO: one byte at a time, no end mark
-  bool dataLeft = true;         // input: cleared for good at the end of the data
-  bool truncatePending = false; // output: the file is still to be cut at its first write-out
+  host::FileIdentity identity;   // which host file the handle reaches, whatever its name
+  bool isDevice = false;         // a character device or a FIFO: one byte at a time, no end mark
+  bool dataLeft = true;          // input: cleared for good at the end of the data
+  bool truncatePending = false;  // output: the file is still to be cut at its first write-out
   std::array<char, kBufferSize> buffer{};
   std::size_t bufferCount = 0;  // input: bytes the last read placed in the buffer
   std::size_t bufferPos = 0;    // input: next byte to take; output: bytes waiting

@@ -108,17 +108,10 @@ std::string Console::editLine() {
     }
 
     switch (outcome) {
-      case LineEditor::Outcome::edited:
-        view.show(editor.text(), editor.cursor());
-        break;
-      case LineEditor::Outcome::beep:
-        beep();
-        break;
-      case LineEditor::Outcome::ignored:
-        break;
-      case LineEditor::Outcome::toggleKeyLine:
-        screen_.setKeyLine(!screen_.keyLineOn());
-        break;
+      case LineEditor::Outcome::edited: view.show(editor.text(), editor.cursor()); break;
+      case LineEditor::Outcome::beep: beep(); break;
+      case LineEditor::Outcome::ignored: break;
+      case LineEditor::Outcome::toggleKeyLine: screen_.setKeyLine(!screen_.keyLineOn()); break;
       case LineEditor::Outcome::enter:
         view.complete(editor.text().size());
         changed();

@@ -9,8 +9,26 @@ using host::Key;
 using host::KeyName;
 
 enum class Action {
-  typeByte, enter, backspace, del, left, right, wordLeft, wordRight, home, end, eraseToEnd,
-  eraseAll, toggleInsert, tab, nothingInsertOff, nothingKept, toggleKeyLine, breakKey, beep, ignore,
+  typeByte,
+  enter,
+  backspace,
+  del,
+  left,
+  right,
+  wordLeft,
+  wordRight,
+  home,
+  end,
+  eraseToEnd,
+  eraseAll,
+  toggleInsert,
+  tab,
+  nothingInsertOff,
+  nothingKept,
+  toggleKeyLine,
+  breakKey,
+  beep,
+  ignore,
 };
 
 bool isWordByte(unsigned char b) {
@@ -82,8 +100,8 @@ Action actionFor(const Key& key) {
 bool LineEditor::isTyped(const Key& key) { return actionFor(key) == Action::typeByte; }
 
 LineEditor::Outcome LineEditor::type(std::string_view bytes) {
-  const std::size_t grown = insertMode_ ? text_.size() + bytes.size()
-                                        : std::max(text_.size(), cursor_ + bytes.size());
+  const std::size_t grown =
+      insertMode_ ? text_.size() + bytes.size() : std::max(text_.size(), cursor_ + bytes.size());
   if (grown > kMaxLength) return Outcome::beep;
   if (insertMode_) {
     text_.insert(cursor_, bytes);
@@ -106,11 +124,8 @@ LineEditor::Outcome LineEditor::press(const Key& key) {
     case Action::end:
     case Action::eraseToEnd:
     case Action::eraseAll:
-    case Action::nothingInsertOff:
-      insertMode_ = false;
-      break;
-    default:
-      break;
+    case Action::nothingInsertOff: insertMode_ = false; break;
+    default: break;
   }
   switch (action) {
     case Action::typeByte: {
@@ -150,22 +165,14 @@ LineEditor::Outcome LineEditor::press(const Key& key) {
         ++cursor_;
       }
       return Outcome::edited;
-    case Action::home:
-      cursor_ = 0;
-      return Outcome::edited;
-    case Action::end:
-      cursor_ = text_.size();
-      return Outcome::edited;
-    case Action::eraseToEnd:
-      text_.erase(cursor_);
-      return Outcome::edited;
+    case Action::home: cursor_ = 0; return Outcome::edited;
+    case Action::end: cursor_ = text_.size(); return Outcome::edited;
+    case Action::eraseToEnd: text_.erase(cursor_); return Outcome::edited;
     case Action::eraseAll:
       text_.clear();
       cursor_ = 0;
       return Outcome::edited;
-    case Action::toggleInsert:
-      insertMode_ = !insertMode_;
-      return Outcome::edited;
+    case Action::toggleInsert: insertMode_ = !insertMode_; return Outcome::edited;
     case Action::tab: {
       // Blanks up to the next text cursor value that is a multiple of 8, placed as one batch.
       const std::size_t blanks = 8 - cursor_ % 8;

@@ -41,8 +41,7 @@ class MessageCatalogue {
 
   // The text shown for run-time error n: its own, or that of 0x10FF when it has none.
   static constexpr std::string_view errorText(int n) {
-    const std::string_view own =
-        n >= 1 && n <= 255 ? text(errorEntry(n)) : std::string_view{};
+    const std::string_view own = n >= 1 && n <= 255 ? text(errorEntry(n)) : std::string_view{};
     return own.empty() ? text(kUnprintableError) : own;
   }
 

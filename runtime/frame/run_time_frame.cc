@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "runtime/frame/error_report.h"
 #include "runtime/errors/message_catalogue.h"
 #include "runtime/errors/run_time_error.h"
+#include "runtime/frame/error_report.h"
 
 namespace twolist {
 

@@ -78,7 +78,8 @@ constexpr Utf8Glyph encodeUtf8(char32_t c) {
 
 constexpr std::array<Utf8Glyph, 256> makeUtf8Table() {
   std::array<Utf8Glyph, 256> table{};
-  for (std::size_t b = 0; b < 256; ++b) table[b] = encodeUtf8(glyphFor(static_cast<std::uint8_t>(b)));
+  for (std::size_t b = 0; b < 256; ++b)
+    table[b] = encodeUtf8(glyphFor(static_cast<std::uint8_t>(b)));
   return table;
 }
 

@@ -30,11 +30,11 @@ enum class KeyName : std::uint8_t {
   function,          // F1 to F12 without a modifier; Key::byte holds 1 to 12
   modifiedFunction,  // a function key with Shift, Ctrl or Alt
   shiftTab,
-  alt,               // Alt with a letter, a digit, the minus or the equals key
-  ctrl2,             // Ctrl-2 (Ctrl-@), byte 0 on a terminal
+  alt,    // Alt with a letter, a digit, the minus or the equals key
+  ctrl2,  // Ctrl-2 (Ctrl-@), byte 0 on a terminal
   ctrlBreak,
-  refused,           // a typed character that has no code page 437 byte
-  ignored,           // any other key that gives no byte (keypad 5, an unknown sequence)
+  refused,  // a typed character that has no code page 437 byte
+  ignored,  // any other key that gives no byte (keypad 5, an unknown sequence)
 };
 
 struct Key {

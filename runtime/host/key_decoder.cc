@@ -55,20 +55,35 @@ Key modified(Key plain, int modifiers) {
 // The keys of "ESC [ n ~" (and rxvt's "ESC [ n ^" etc.).
 Key tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return named(KeyName::home);
+    case 1:
+    case 7: return named(KeyName::home);
     case 2: return named(KeyName::insert);
     case 3: return named(KeyName::del);
-    case 4: case 8: return named(KeyName::end);
+    case 4:
+    case 8: return named(KeyName::end);
     case 5: return named(KeyName::pageUp);
     case 6: return named(KeyName::pageDown);
-    case 11: case 12: case 13: case 14: case 15: return function(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return function(n - 11);
-    case 23: case 24: return function(n - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function(n - 11);
+    case 23:
+    case 24: return function(n - 12);
     // Shifted F-keys of rxvt and the Linux console (F13 to F20 in their own counting).
-    case 25: case 26: return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 12));
-    case 28: case 29: return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 13));
-    case 31: case 32: case 33: case 34:
-      return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 14));
+    case 25:
+    case 26: return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 12));
+    case 28:
+    case 29: return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 13));
+    case 31:
+    case 32:
+    case 33:
+    case 34: return named(KeyName::modifiedFunction, static_cast<std::uint8_t>(n - 14));
     default: return kIgnored;
   }
 }
@@ -81,7 +96,10 @@ Key cursorKey(std::uint8_t final) {
     case 'D': return named(KeyName::left);
     case 'H': return named(KeyName::home);
     case 'F': return named(KeyName::end);
-    case 'P': case 'Q': case 'R': case 'S': return function(final - 'P' + 1);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return function(final - 'P' + 1);
     default: return kIgnored;
   }
 }
@@ -141,9 +159,16 @@ Sequence scanSequence(Bytes bytes, std::size_t start) {
 Key csiKey(const Sequence& s) {
   if (!s.plainParameters) return kIgnored;
   switch (s.final) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
-    case 'P': case 'Q': case 'R': case 'S':
-      return modified(cursorKey(s.final), s.modifiersAt(1));
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return modified(cursorKey(s.final), s.modifiersAt(1));
     case 'Z': return named(KeyName::shiftTab);
     case '~': return modified(tildeKey(s.parameter(0)), s.modifiersAt(1));
     case '^': return modified(tildeKey(s.parameter(0)), kCtrl);

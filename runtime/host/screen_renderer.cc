@@ -24,13 +24,15 @@ void appendCursorMove(std::string& out, int row, int column) {
 
 }  // namespace
 
-std::string ScreenRenderer::render(const std::optional<ShownScreen>& shown, const ScreenCells& cells,
-                                   const CursorView& cursor, TerminalSize size) const {
+std::string ScreenRenderer::render(const std::optional<ShownScreen>& shown,
+                                   const ScreenCells& cells, const CursorView& cursor,
+                                   TerminalSize size) const {
   const bool full = !shown || shown->size != size;
   const int rows = std::clamp(size.rows, 0, kScreenRows);
   const int columns = std::clamp(size.columns, 0, kScreenColumns);
   const auto clampedCursor = [&](const CursorView& c) {
-    return std::pair{std::clamp(c.row, 1, std::max(rows, 1)), std::clamp(c.column, 1, std::max(columns, 1))};
+    return std::pair{std::clamp(c.row, 1, std::max(rows, 1)),
+                     std::clamp(c.column, 1, std::max(columns, 1))};
   };
 
   std::string out;
@@ -68,7 +70,8 @@ std::string ScreenRenderer::render(const std::optional<ShownScreen>& shown, cons
         continue;
       }
       int last = column;  // the span's last cell
-      for (int next = column + 1; next <= columns && next - last - 1 <= kLongestRedrawnGap; ++next) {
+      for (int next = column + 1; next <= columns && next - last - 1 <= kLongestRedrawnGap;
+           ++next) {
         if (changed(row, next)) last = next;
       }
       hideCursor();

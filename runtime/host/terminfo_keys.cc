@@ -15,14 +15,29 @@ constexpr Key named(KeyName n, std::uint8_t b = 0) { return Key::named(n, b); }
 constexpr Key fkey(std::uint8_t n) { return Key::named(KeyName::function, n); }
 
 constexpr Capability kKeyCapabilities[] = {
-    {59, named(KeyName::del)},      {61, named(KeyName::down)},     {66, fkey(1)},
-    {67, fkey(10)},                 {68, fkey(2)},                  {69, fkey(3)},
-    {70, fkey(4)},                  {71, fkey(5)},                  {72, fkey(6)},
-    {73, fkey(7)},                  {74, fkey(8)},                  {75, fkey(9)},
-    {76, named(KeyName::home)},     {77, named(KeyName::insert)},   {79, named(KeyName::left)},
-    {81, named(KeyName::pageDown)}, {82, named(KeyName::pageUp)},   {83, named(KeyName::right)},
-    {87, named(KeyName::up)},       {148, named(KeyName::shiftTab)}, {164, named(KeyName::end)},
-    {216, fkey(11)},                {217, fkey(12)},
+    {59, named(KeyName::del)},
+    {61, named(KeyName::down)},
+    {66, fkey(1)},
+    {67, fkey(10)},
+    {68, fkey(2)},
+    {69, fkey(3)},
+    {70, fkey(4)},
+    {71, fkey(5)},
+    {72, fkey(6)},
+    {73, fkey(7)},
+    {74, fkey(8)},
+    {75, fkey(9)},
+    {76, named(KeyName::home)},
+    {77, named(KeyName::insert)},
+    {79, named(KeyName::left)},
+    {81, named(KeyName::pageDown)},
+    {82, named(KeyName::pageUp)},
+    {83, named(KeyName::right)},
+    {87, named(KeyName::up)},
+    {148, named(KeyName::shiftTab)},
+    {164, named(KeyName::end)},
+    {216, fkey(11)},
+    {217, fkey(12)},
 };
 
 std::optional<int> read16(std::span<const std::uint8_t> data, std::size_t at) {
@@ -45,8 +60,8 @@ std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compile
     header[i] = *v;
   }
   const auto count = [&](int i) { return static_cast<std::size_t>(header[i]); };
-  const std::size_t names = count(0), booleans = count(1), numbers = count(2),
-                    strings = count(3), tableSize = count(4);
+  const std::size_t names = count(0), booleans = count(1), numbers = count(2), strings = count(3),
+                    tableSize = count(4);
 
   std::size_t at = 12 + names + booleans;
   at += at % 2;  // numbers start on an even byte
@@ -62,9 +77,10 @@ std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compile
     std::size_t end = start;
     while (end < tableSize && compiled[table + end] != 0) ++end;
     if (end >= tableSize || end == start) continue;
-    keys.push_back(KeySequence{std::string(compiled.begin() + static_cast<std::ptrdiff_t>(table + start),
-                                           compiled.begin() + static_cast<std::ptrdiff_t>(table + end)),
-                               c.key});
+    keys.push_back(
+        KeySequence{std::string(compiled.begin() + static_cast<std::ptrdiff_t>(table + start),
+                                compiled.begin() + static_cast<std::ptrdiff_t>(table + end)),
+                    c.key});
   }
   return keys;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The key sequences that a terminal's compiled terminfo description assigns to the keys of the
-// line editor, parsed from the description's compiled form: nothing beyond the C++ library is needed.
+// line editor, parsed from the description's compiled form: nothing beyond the C++ library is
+// needed.
 
 #include <cstdint>
 #include <span>
@@ -14,6 +15,5 @@ namespace twolist::host {
 // one with 32-bit numbers, 01036): cursor keys, Home, End, Ins, Del, PgUp, PgDn, F1 to F12 and
 // Shift-Tab. A malformed entry gives none.
 std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compiled);
-
 
 }  // namespace twolist::host

@@ -37,7 +37,7 @@ Utf8Char decodeUtf8(std::span<const std::uint8_t> bytes) {
   }
   const bool surrogate = c.value >= 0xD800 && c.value <= 0xDFFF;
   c.state = (c.value < shortest || c.value > 0x10FFFF || surrogate) ? Utf8Char::State::invalid
-                                                                     : Utf8Char::State::complete;
+                                                                    : Utf8Char::State::complete;
   return c;
 }
 

@@ -124,11 +124,11 @@ constexpr FileFailure kHardware[] = {
     FileFailure::ioError,
 };
 constexpr ErrorNumber kDiskNumbers[] = {kPermissionDenied, kDeviceUnavailable, kOutOfPaper,
-                                         kDeviceFault,      kDiskNotReady,      kDiskMediaError,
-                                         kDeviceIoError};
+                                        kDeviceFault,      kDiskNotReady,      kDiskMediaError,
+                                        kDeviceIoError};
 constexpr ErrorNumber kDeviceNumbers[] = {kPermissionDenied, kDeviceUnavailable, kOutOfPaper,
-                                           kDeviceFault,      kDeviceTimeout,     kDeviceIoError,
-                                           kDeviceIoError};
+                                          kDeviceFault,      kDeviceTimeout,     kDeviceIoError,
+                                          kDeviceIoError};
 
 TEST(ChannelFailures, EachRefusalBecomesItsError) {
   using F = FileFailure;
@@ -257,7 +257,7 @@ TEST(ChannelFailures, AShortWriteClosesTheChannelBeforeDiskFull) {
   EXPECT_EQ(files.openHandles(), 0u);
   EXPECT_EQ(files.calls(Call::write), 2);  // the close wrote nothing more
   EXPECT_EQ(files.content("UL.DAT"), std::string(510, 'x') + "\r\n" + std::string(100, 'y'));
-  channels.closeAllChannels();  // nothing left to close
+  channels.closeAllChannels();                             // nothing left to close
   channels.openChannel("ul.dat", 3, ChannelMode::output);  // the number is free again
 }
 

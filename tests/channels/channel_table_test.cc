@@ -38,12 +38,15 @@ TEST(ChannelTable, RefusesBadNamesNumbersAndModes) {
       {"channel 256", [&] { channels.openChannel("in.txt", 256, kIn); }, kBadFileNameOrNumber},
       {"bad name before bad number", [&] { channels.openChannel("a|b", 0, kIn); }, kBadFileName},
       {"channel in use", [&] { channels.openChannel("in.txt", 1, kIn); }, kFileAlreadyOpen},
-      {"output on a name open for input", [&] { channels.openChannel("C:\\IN.TXT", 4, kOut); }, kFileAlreadyOpen},
-      {"output on a name open for output", [&] { channels.openChannel("OUT.TXT", 4, kOut); }, kFileAlreadyOpen},
+      {"output on a name open for input", [&] { channels.openChannel("C:\\IN.TXT", 4, kOut); },
+       kFileAlreadyOpen},
+      {"output on a name open for output", [&] { channels.openChannel("OUT.TXT", 4, kOut); },
+       kFileAlreadyOpen},
       {"PIPE:", [&] { channels.openChannel("PIPE:", 2, kIn); }, kDeviceUnavailable},
       {"another device word", [&] { channels.openChannel("lpt1:", 4, kOut); }, kDeviceUnavailable},
       {"other drive", [&] { channels.openChannel("D:in.txt", 2, kIn); }, kDeviceUnavailable},
-      {"other drive, rooted", [&] { channels.openChannel("D:\\in.txt", 2, kIn); }, kDeviceUnavailable},
+      {"other drive, rooted", [&] { channels.openChannel("D:\\in.txt", 2, kIn); },
+       kDeviceUnavailable},
       {"missing input", [&] { channels.openChannel("none.txt", 2, kIn); }, kFileNotFound},
       {"read a closed number", [&] { channels.readLine(2); }, kBadFileNameOrNumber},
       {"read number 0", [&] { channels.readLine(0); }, kBadFileNameOrNumber},
@@ -106,7 +109,10 @@ TEST(ChannelTable, FindsHostFilesByTheir83Names) {
       {{"ul.dat"}, "UL.DAT", kIn, "ul.dat"},
       {{"Ul.Dat"}, "ul.dat", kOut, "Ul.Dat"},
       {{"UL.DAT", "ul.dat", "Ul.dat"}, "ul.dat", kIn, "UL.DAT"},  // the exact spelling wins
-      {{"ul.dat", "Ul.dat"}, "UL.DAT", kIn, failsWith(kPathFileAccessError)},  // order must not decide
+      {{"ul.dat", "Ul.dat"},
+       "UL.DAT",
+       kIn,
+       failsWith(kPathFileAccessError)},  // order must not decide
       {{"ul.dat", "Ul.dat"}, "UL.DAT", kOut, failsWith(kPathFileAccessError)},
       {{"sub/", "sub/a.lst"}, "SUB\\A.LST", kIn, "sub/a.lst"},
       {{"Sub/", "Sub/A.lst"}, "sub/a.lst", kIn, "Sub/A.lst"},
@@ -127,7 +133,10 @@ TEST(ChannelTable, FindsHostFilesByTheir83Names) {
       {{"longfilename.txt"}, "longfile.txt", kIn, failsWith(kFileNotFound)},
       {{"a.b.c"}, "a.b", kIn, failsWith(kFileNotFound)},
       {{".profile"}, "profile", kIn, failsWith(kFileNotFound)},
-      {{"snow\xE2\x98\x83"}, "snow", kIn, failsWith(kFileNotFound)},  // a character without a code page 437 byte
+      {{"snow\xE2\x98\x83"},
+       "snow",
+       kIn,
+       failsWith(kFileNotFound)},  // a character without a code page 437 byte
       {{"ab*"}, "ab", kIn, failsWith(kFileNotFound)},
       // A host name that is not valid UTF-8 names nothing.
       {{"\xC1\x81.LST"}, "A.LST", kIn, failsWith(kFileNotFound)},  // an overlong A

@@ -57,9 +57,9 @@ TEST(NormaliseName, GivesTheFullUpperCasePath) {
       {"ABCDEFGHIJKLM", "C:\\ABCDEFGH.IJK"},
       {"abcdefghij\\x", "C:\\ABCDEFGH.IJ\\X"},
       {"ABC.", "C:\\ABC."},
-      {" a b .t x", "C:\\ A B .T X"},  // blanks are ordinary bytes
-      {"caf\x82.txt", "C:\\CAF\x82.TXT"},  // only a to z change case
-      {"*\\a", "C:\\*\\A"},                // a pattern only matters in the last component
+      {" a b .t x", "C:\\ A B .T X"},         // blanks are ordinary bytes
+      {"caf\x82.txt", "C:\\CAF\x82.TXT"},     // only a to z change case
+      {"*\\a", "C:\\*\\A"},                   // a pattern only matters in the last component
       {"ABCDEFGH.TXT*", "C:\\ABCDEFGH.TXT"},  // a dropped * marks nothing
       {"D:\\ul.dat", "D:\\UL.DAT"},           // rooted: the drive is checked at the open
   };
@@ -78,9 +78,19 @@ TEST(NormaliseName, RefusesNamesThatBreakTheRules) {
       {"sub\\*.txt", kBadFileName},
       {"ABCDEFGH.TX*Y", kBadFileName},  // the * is kept, the Y dropped
       {"FO|O", kBadFileName},
-      {"A\x01" "B", kBadFileName},
-      {"A\"B", kBadFileName}, {"A+B", kBadFileName}, {"A,B", kBadFileName}, {"AB:C", kBadFileName}, {"A;B", kBadFileName}, {"A<B", kBadFileName},
-      {"A=B", kBadFileName},  {"A>B", kBadFileName}, {"A[B", kBadFileName}, {"A]B", kBadFileName},
+      {"A\x01"
+       "B",
+       kBadFileName},
+      {"A\"B", kBadFileName},
+      {"A+B", kBadFileName},
+      {"A,B", kBadFileName},
+      {"AB:C", kBadFileName},
+      {"A;B", kBadFileName},
+      {"A<B", kBadFileName},
+      {"A=B", kBadFileName},
+      {"A>B", kBadFileName},
+      {"A[B", kBadFileName},
+      {"A]B", kBadFileName},
       {"..", kBadFileName},  // above the root
       {"sub\\..\\..\\x", kBadFileName},
       {"..\\x", kBadFileName},
@@ -90,7 +100,7 @@ TEST(NormaliseName, RefusesNamesThatBreakTheRules) {
       {"sub\\.profile", kBadFileName},
       {"D:ul.dat", kDeviceUnavailable},  // no current directory on any other drive
       {"d:", kDeviceUnavailable},
-      {"D:FO|O", kDeviceUnavailable},    // the drive is looked at first
+      {"D:FO|O", kDeviceUnavailable},  // the drive is looked at first
   };
   for (const Case& c : cases) {
     EXPECT_EQ(normalised(c.name), failsWith(c.error)) << c.name;
@@ -114,10 +124,10 @@ TEST(IsDeviceWord, NeedsTheWordAndItsColon) {
     bool device;
   };
   const Case cases[] = {
-      {"KYBD:", true}, {"scrn:", true},    {"Cons:", true},  {"COM1:", true},
-      {"COM2:x", true}, {"LPT1:", true},   {"LPT2:", true},  {"lpt3:", true},
-      {"PIPE:", true}, {"pipe:sort", true}, {"PIPE", false}, {"PIPE.TXT", false},
-      {"COM3:", false}, {"LPT1", false},    {"XPIPE:", false}, {"CON:", false},
+      {"KYBD:", true},  {"scrn:", true},     {"Cons:", true},   {"COM1:", true},
+      {"COM2:x", true}, {"LPT1:", true},     {"LPT2:", true},   {"lpt3:", true},
+      {"PIPE:", true},  {"pipe:sort", true}, {"PIPE", false},   {"PIPE.TXT", false},
+      {"COM3:", false}, {"LPT1", false},     {"XPIPE:", false}, {"CON:", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isDeviceWord(c.name), c.device) << c.name;
 }
@@ -128,11 +138,12 @@ TEST(IsPlainComponent, AcceptsOnlyNamesTheNormalisationKeeps) {
     bool plain;
   };
   const Case cases[] = {
-      {"UL.DAT", true},      {"ABCDEFGH.IJK", true}, {"A", true},      {"A B", true},
-      {"CAF\x82.TXT", true}, {"ABC.", true},         {"ABCDEFGHI", false}, {"A.TEXT", false},
-      {"A.B.C", false},      {".PROFILE", false},    {".", false},     {"..", false},
-      {"A*", false},         {"A?", false},          {"A\\B", false},  {"A/B", false},
-      {"A+B", false},        {"", false},
+      {"UL.DAT", true},     {"ABCDEFGH.IJK", true}, {"A", true},
+      {"A B", true},        {"CAF\x82.TXT", true},  {"ABC.", true},
+      {"ABCDEFGHI", false}, {"A.TEXT", false},      {"A.B.C", false},
+      {".PROFILE", false},  {".", false},           {"..", false},
+      {"A*", false},        {"A?", false},          {"A\\B", false},
+      {"A/B", false},       {"A+B", false},         {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isPlainComponent(c.name), c.plain) << c.name;
 }

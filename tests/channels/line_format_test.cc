@@ -20,7 +20,8 @@ using Call = FakeFileSystem::Call;
 // Each line read, with atEnd right after it.
 using Lines = std::vector<std::pair<std::string, bool>>;
 
-// Reads the channel the way the listing reader does, until atEnd; then checks that one more read finds no line.
+// Reads the channel the way the listing reader does, until atEnd; then checks that one more read
+// finds no line.
 Lines readAll(ChannelTable& channels, int channel) {
   Lines lines;
   if (channels.atEnd(channel)) lines.emplace_back("(at end)", true);
@@ -56,11 +57,17 @@ const std::vector<ReadCase>& readCases() {
       {"\0\r\n"s, {{"", true}}},
       {"\0"s, {{"", true}}},
       {"A\n\0\rB\r"s, {{"A\n", false}, {"B", true}}},  // a NUL clears the LF rule
-      {"AB\x1A" "CD\r\n", {{"AB", true}}},
+      {"AB\x1A"
+       "CD\r\n",
+       {{"AB", true}}},
       {"AB\r\n\x1A", {{"AB", true}}},
-      {"AB\r\x1A" "CD", {{"AB", true}}},
+      {"AB\r\x1A"
+       "CD",
+       {{"AB", true}}},
       {"", {{"(at end)", true}}},
-      {"\x1A" "AB\r\n", {{"(at end)", true}}},
+      {"\x1A"
+       "AB\r\n",
+       {{"(at end)", true}}},
       {"\r", {{"", true}}},
       {"\n", {{"\n", true}}},
       {" \tA\t \xFF\x80\r\n", {{" \tA\t \xFF\x80", true}}},
@@ -146,11 +153,15 @@ TEST(LineFormat, WritesEachLineWithCrLfAndNoEndMark) {
 
 TEST(LineFormat, DevicesMoveOneByteAtATimeWithoutEndMark) {
   FakeFileSystem files;
-  files.addDevice("TTY", "AB\x1A" "C\r\nD");
+  files.addDevice("TTY",
+                  "AB\x1A"
+                  "C\r\nD");
   files.addDevice("PRN");
   ChannelTable channels(files);
   channels.openChannel("tty", 1, ChannelMode::input);
-  EXPECT_EQ(channels.readLine(1), "AB\x1A" "C");
+  EXPECT_EQ(channels.readLine(1),
+            "AB\x1A"
+            "C");
   EXPECT_EQ(files.calls(Call::read), 6);
   EXPECT_EQ(channels.readLine(1), "D");
   EXPECT_TRUE(channels.atEnd(1));

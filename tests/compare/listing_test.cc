@@ -60,9 +60,9 @@ TEST(ListingKeyTest, KeysSortAsUnsignedBytesShorterFirst) {
   };
   // Each a sorts strictly before its b.
   const std::vector<Case> before{
-      {"", "A"},      {"", " "},       {" FOO", "AAA"}, {"BAR", "FOO"},   {"FOO", "FOO     "},
-      {"FOO", "FOP"}, {"ZZZ", "aaa"},  {"z", "\x80"},   {"\x7F", "\x80"}, {"\x80", "\xFF"},
-      {"A\x01", "AB"}, {"AB", "AB\x01"},
+      {"", "A"},           {"", " "},        {" FOO", "AAA"}, {"BAR", "FOO"},
+      {"FOO", "FOO     "}, {"FOO", "FOP"},   {"ZZZ", "aaa"},  {"z", "\x80"},
+      {"\x7F", "\x80"},    {"\x80", "\xFF"}, {"A\x01", "AB"}, {"AB", "AB\x01"},
   };
   for (const Case& c : before) {
     SCOPED_TRACE("\"" + c.a + "\" before \"" + c.b + "\"");
@@ -77,8 +77,7 @@ TEST(ListingKeyTest, KeysSortAsUnsignedBytesShorterFirst) {
 class ReadEntryTest : public ::testing::Test {
  protected:
   // The lines of the entries that the listing on `channel` yields, each with its key.
-  std::vector<std::pair<std::string, std::string>> entries(const std::string& bytes,
-                                                           int channel) {
+  std::vector<std::pair<std::string, std::string>> entries(const std::string& bytes, int channel) {
     fakes::FakeFileSystem files;
     files.addFile("LIST.TXT", bytes);
     ChannelTable channels(files);
@@ -124,7 +123,11 @@ TEST_F(ReadEntryTest, EveryLineTakesPartUpToTheEnd) {
        " A\r\n B\r\n",
        {},
        {{" A", " A"}, {" B", " B"}}},
-      {"0x1A ends the data", "A.GIF\r\n\x1A" "B.GIF\r\n", {{"A.GIF", "A"}}, {{"A.GIF", "A"}}},
+      {"0x1A ends the data",
+       "A.GIF\r\n\x1A"
+       "B.GIF\r\n",
+       {{"A.GIF", "A"}},
+       {{"A.GIF", "A"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

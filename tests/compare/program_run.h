@@ -88,7 +88,7 @@ class ProgramRun {
     keyboard.type("\r");
     keyboard.type(name2);
     keyboard.type("\r");
-    keyboard.pause();     // the key prompt discards what was typed before it
+    keyboard.pause();    // the key prompt discards what was typed before it
     keyboard.type(" ");  // and waits for this key
     return start(files);
   }

@@ -26,7 +26,8 @@ class ConsoleTest : public testing::Test {
   // The row as text, without the blanks at its end.
   std::string row(int r) const {
     std::string text;
-    for (int c = 1; c <= host::kScreenColumns; ++c) text.push_back(static_cast<char>(console.cells().at(r, c)));
+    for (int c = 1; c <= host::kScreenColumns; ++c)
+      text.push_back(static_cast<char>(console.cells().at(r, c)));
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
@@ -174,11 +175,10 @@ TEST_F(ConsoleTest, RedirectedOutputGetsRawBytesAndCountsItsColumn) {
   start(/*outputConsole=*/false);
   console.printLine("one");
   console.printText("a\nb\r\tc");  // only LF becomes CR LF; a CR is written as it is
-  console.printZoned("");  // column 10 counted on the output: 5 blanks to the zone at 15
+  console.printZoned("");          // column 10 counted on the output: 5 blanks to the zone at 15
   console.printText(std::string(70, 'x'));  // does not fit: a line end first
   console.printText("\x0c\x07");
-  EXPECT_EQ(streams.output,
-            "one\r\na\r\nb\r\tc     \r\n" + std::string(70, 'x') + "\x0c\x07");
+  EXPECT_EQ(streams.output, "one\r\na\r\nb\r\tc     \r\n" + std::string(70, 'x') + "\x0c\x07");
   EXPECT_EQ(row(1), "");  // nothing of it reached the screen
 }
 
@@ -276,7 +276,7 @@ TEST_F(ConsoleTest, BatchThatPassesTheLimitIsRefusedWithOneBeep) {
   console.locate(1, 1);
   keyboard.typeInBursts(std::string(240, 'a'));
   keyboard.typeInBursts("0123456789abcdef");  // 240 + 16 = 256: refused whole
-  keyboard.type("012345678912345\r");  // 15 bytes fit
+  keyboard.type("012345678912345\r");         // 15 bytes fit
   const std::string item = console.inputItem("");
   EXPECT_EQ(item, std::string(240, 'a') + "012345678912345");
   EXPECT_EQ(display.bells, 1);
@@ -330,7 +330,10 @@ TEST_F(ConsoleTest, KeyLineShowsTheFunctionKeyNumbers) {
 
 TEST_F(ConsoleTest, RedirectedInputIsTakenByteByByteAndItsEndIsAnError) {
   start(/*outputConsole=*/true, /*inputConsole=*/false);
-  streams.input = "ab\x08" "c\n\r" "second";
+  streams.input =
+      "ab\x08"
+      "c\n\r"
+      "second";
   console.locate(11, 1);
   EXPECT_EQ(console.inputItem("P:"), "ac");
   EXPECT_EQ(row(11), "P:? ac");

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "runtime/frame/error_report.h"
 #include "runtime/errors/run_time_error.h"
+#include "runtime/frame/error_report.h"
 #include "tests/support/fake_terminal.h"
 
 namespace twolist {
@@ -14,7 +14,8 @@ namespace {
 TEST(ErrorReportTest, HasTheExactBytes) {
   EXPECT_EQ(errorReport(kFileNotFound, 0x0108),
             "\r\nFile not found in module TWOLIST  at address 0F5E:0108\r\n");
-  EXPECT_EQ(errorReport(kDiskFull, 0xABCD), "\r\nDisk full in module TWOLIST  at address 0F5E:ABCD\r\n");
+  EXPECT_EQ(errorReport(kDiskFull, 0xABCD),
+            "\r\nDisk full in module TWOLIST  at address 0F5E:ABCD\r\n");
   // A number without a text of its own.
   EXPECT_EQ(errorReport(99, 0x0001),
             "\r\nUnprintable error in module TWOLIST  at address 0F5E:0001\r\n");
@@ -122,8 +123,8 @@ TEST_F(RunTimeFrameTest, FailingEndingStepsAreReportedAndTheFirstErrorDecides) {
   });
   EXPECT_EQ(status, kFileNotFound);
   EXPECT_EQ(endingSteps, 3);  // the steps begin again after each failure
-  EXPECT_EQ(streams.output,
-            errorReport(kFileNotFound, 0x0168) + errorReport(kDiskFull, 0x0168) + errorReport(kPathFileAccessError, 0x0168));
+  EXPECT_EQ(streams.output, errorReport(kFileNotFound, 0x0168) + errorReport(kDiskFull, 0x0168) +
+                                errorReport(kPathFileAccessError, 0x0168));
 }
 
 TEST_F(RunTimeFrameTest, NormalEndWhoseClosingFailsIsNotASuccess) {

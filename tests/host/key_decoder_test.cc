@@ -19,14 +19,13 @@ KeyDecoder decoderFor(Setup setup) {
     case Setup::withTerminfo:
       // As a terminal description might give them: a form the common ones lack, one that
       // overrides a common form, and entries that are not escape sequences (never used).
-      return KeyDecoder(KeyDecoder::Settings{
-          127,
-          true,
-          {{"\x1b[M", Key::named(KeyName::function, 1)},
-           {"\x1b[1~", Key::named(KeyName::insert)},
-           {"\x1b[30~", Key::named(KeyName::end)},
-           {"\x08", Key::named(KeyName::left)},
-           {"\x1b", Key::named(KeyName::home)}}});
+      return KeyDecoder(KeyDecoder::Settings{127,
+                                             true,
+                                             {{"\x1b[M", Key::named(KeyName::function, 1)},
+                                              {"\x1b[1~", Key::named(KeyName::insert)},
+                                              {"\x1b[30~", Key::named(KeyName::end)},
+                                              {"\x08", Key::named(KeyName::left)},
+                                              {"\x1b", Key::named(KeyName::home)}}});
   }
   return KeyDecoder{};
 }
@@ -68,8 +67,8 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
       {"\x03", more, byte(3), 1},
       {"\t", more, byte(9), 1},
       {"\x08", more, byte(8), 1},
-      {"\x7f", more, byte(8), 1},                       // the erase byte is Backspace
-      {"\x7f", more, byte(127), 1, Setup::eraseIs8},   // ... and 127 is typed when it is not
+      {"\x7f", more, byte(8), 1},                     // the erase byte is Backspace
+      {"\x7f", more, byte(127), 1, Setup::eraseIs8},  // ... and 127 is typed when it is not
       {"\x08", more, byte(8), 1, Setup::eraseIs8},
       {std::string("\0", 1), more, named(KeyName::ctrl2), 1},
       {"ab", more, byte('a'), 1},
@@ -152,7 +151,9 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
       // Alt with a letter, a digit, minus or equals.
       {"\x1bx", more, named(KeyName::alt, 'x'), 2},
       {"\x1bX", more, named(KeyName::alt, 'X'), 2},
-      {"\x1b" "5", more, named(KeyName::alt, '5'), 2},
+      {"\x1b"
+       "5",
+       more, named(KeyName::alt, '5'), 2},
       {"\x1b-", more, named(KeyName::alt, '-'), 2},
       {"\x1b=", more, named(KeyName::alt, '='), 2},
       {"\x1bO", last, named(KeyName::alt, 'O'), 2},
@@ -166,24 +167,26 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
       {"\x1b[<0;3;4M", more, named(KeyName::ignored), 9},
       {"\x1b[?1;2c", more, named(KeyName::ignored), 7},
       {"\x1b[12 q", more, named(KeyName::ignored), 6},
-      {"\x1b[1\r", more, named(KeyName::ignored), 3},  // cut short: the CR is the next key
+      {"\x1b[1\r", more, named(KeyName::ignored), 3},    // cut short: the CR is the next key
       {"\x1b\x1b[A", more, named(KeyName::ignored), 4},  // rxvt's Alt-Up
       {"\x1b\x1b[", more, std::nullopt, 0},
       {"\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 42},  // garbage, not a key
       {"\x1b\xc3\xa9", more, named(KeyName::ignored), 3},
       // Typed characters beyond ASCII: their code page 437 byte, or refused.
-      {"\xc3\xa9", more, byte(0x82), 2},               // e acute
-      {"\xe2\x95\x94", more, byte(0xC9), 3},           // a box corner
-      {"\xe2\x98\xba", more, byte(0x01), 3},           // the smiling face
-      {"\xc2\xa0", more, byte(0xFF), 2},               // no-break space
+      {"\xc3\xa9", more, byte(0x82), 2},                   // e acute
+      {"\xe2\x95\x94", more, byte(0xC9), 3},               // a box corner
+      {"\xe2\x98\xba", more, byte(0x01), 3},               // the smiling face
+      {"\xc2\xa0", more, byte(0xFF), 2},                   // no-break space
       {"\xe2\x82\xac", more, named(KeyName::refused), 3},  // the euro sign has no byte
       {"\xf0\x9f\x98\x80", more, named(KeyName::refused), 4},
       {"\xe2\x95", more, std::nullopt, 0},
       {"\xe2\x95", last, named(KeyName::refused), 2},
-      {"\xe2" "a", more, named(KeyName::refused), 1},  // broken: 'a' is the next key
+      {"\xe2"
+       "a",
+       more, named(KeyName::refused), 1},  // broken: 'a' is the next key
       {"\x80", more, named(KeyName::refused), 1},
       {"\xe0\x80\x80", more, named(KeyName::refused), 3},  // overlong
-      {"\xc0\x81", more, named(KeyName::refused), 1},  // never a lead byte
+      {"\xc0\x81", more, named(KeyName::refused), 1},      // never a lead byte
       {"\xed\xa0\x80", more, named(KeyName::refused), 3},  // a surrogate
       {"\xc3\xa9", more, named(KeyName::refused), 1, Setup::ascii},
       {"\xe9", more, named(KeyName::refused), 1, Setup::ascii},

@@ -44,7 +44,8 @@ TEST(ScreenRendererTest, BytesForTypicalUpdates) {
        hidden, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J"},
       {"unknown screen draws its text", std::nullopt, withText(1, 1, "AB"), hidden,
        "\x1b[?25l\x1b[0m\x1b[H\x1b[2JAB\x1b[1;1H"},
-      {"nothing changed: nothing sent", known(withText(2, 2, "x")), withText(2, 2, "x"), hidden, ""},
+      {"nothing changed: nothing sent", known(withText(2, 2, "x")), withText(2, 2, "x"), hidden,
+       ""},
       {"byte 0 and a blank look alike", known(blankCells()), withText(1, 1, " "), hidden, ""},
       {"one changed cell, cursor put back", known(blankCells()), withText(5, 10, "A"), hidden,
        "\x1b[5;10HA\x1b[1;1H"},
@@ -54,7 +55,8 @@ TEST(ScreenRendererTest, BytesForTypicalUpdates) {
        hidden, "A\x1b[1;6HB\x1b[1;1H"},
       {"cursor shown as underline", known(blankCells()), blankCells(), underline,
        "\x1b[3;4H\x1b[4 q\x1b[?25h"},
-      {"cursor shown as block", known(blankCells()), blankCells(), block, "\x1b[3;4H\x1b[2 q\x1b[?25h"},
+      {"cursor shown as block", known(blankCells()), blankCells(), block,
+       "\x1b[3;4H\x1b[2 q\x1b[?25h"},
       {"shape change only", known(blankCells(), underline), blankCells(), block, "\x1b[2 q"},
       {"cursor hidden again", known(blankCells(), block), blankCells(), hidden,
        "\x1b[?25l\x1b[1;1H"},
@@ -71,8 +73,9 @@ TEST(ScreenRendererTest, BytesForTypicalUpdates) {
 
 TEST(ScreenRendererTest, AsciiStandInsAndSizeChange) {
   const ScreenRenderer ascii(ScreenRenderer::Glyphs::ascii);
-  EXPECT_EQ(ascii.render(known(blankCells()), withText(1, 1, "\xC9\xCD\xBBx\x07"), {}, TerminalSize{}),
-            "+=+x*\x1b[1;1H");
+  EXPECT_EQ(
+      ascii.render(known(blankCells()), withText(1, 1, "\xC9\xCD\xBBx\x07"), {}, TerminalSize{}),
+      "+=+x*\x1b[1;1H");
   // A shown screen of another size is no help: the terminal has reflowed it.
   const std::string bytes =
       ascii.render(known(withText(1, 1, "A")), withText(1, 1, "A"), {}, TerminalSize{30, 100});

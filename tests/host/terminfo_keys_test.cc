@@ -59,12 +59,12 @@ TEST(TerminfoKeysTest, ReadsTheEditorsKeysFromBothFormats) {
   for (bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "32-bit numbers" : "16-bit numbers");
     const auto entry = compiledEntry(wide, 218,
-                                     {{87, "\x1bOA"},      // up
-                                      {66, "\x1b[[A"},     // F1
-                                      {217, "\x1b[24~"},   // F12
-                                      {76, ""},            // home, cancelled
-                                      {59, "\x1b[3~"},     // delete
-                                      {0, "\x1b[L"}});     // not a key: left out
+                                     {{87, "\x1bOA"},     // up
+                                      {66, "\x1b[[A"},    // F1
+                                      {217, "\x1b[24~"},  // F12
+                                      {76, ""},           // home, cancelled
+                                      {59, "\x1b[3~"},    // delete
+                                      {0, "\x1b[L"}});    // not a key: left out
     const auto keys = parseTerminfoKeys(entry);
     EXPECT_EQ(keys.size(), 4u);
     const auto m = byBytes(keys);

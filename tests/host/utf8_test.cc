@@ -42,12 +42,18 @@ TEST(DecodeUtf8, TakesOnlyTheShortestFormOfAUnicodeValue) {
       {"\xF5\x80\x80\x80", State::invalid, 1},
       // Stray bytes: continuations without a lead, bytes that never lead.
       {"\x80", State::invalid, 1},
-      {"\xBF" "A", State::invalid, 1},
+      {"\xBF"
+       "A",
+       State::invalid, 1},
       {"\xF8\x88\x80\x80\x80", State::invalid, 1},
       {"\xFF", State::invalid, 1},
       // A character cut short by another byte leaves that byte; one cut by the end may go on.
-      {"\xE2" "A", State::invalid, 1},
-      {"\xE2\x82" "A", State::invalid, 2},
+      {"\xE2"
+       "A",
+       State::invalid, 1},
+      {"\xE2\x82"
+       "A",
+       State::invalid, 2},
       {"\xE2\x82\xC3\xA9", State::invalid, 2},
       {"\xC3", State::incomplete, 1},
       {"\xF0\x9F\x98", State::incomplete, 3},
@@ -73,12 +79,12 @@ TEST(Cp437NameOf, SpellsOnlyValidUtf8WithCodePage437Glyphs) {
       {"caf\xC3\xA9.txt", "caf\x82.txt"},
       {"\xE2\x8C\x82\xC2\xA0", "\x7F\xFF"},  // the house glyph and the no-break space
       {"", ""},
-      {"\xC1\x81.LST", std::nullopt},  // an overlong 'A'
-      {"A\x81.LST", std::nullopt},     // a stray byte
-      {"caf\xE9.txt", std::nullopt},   // a byte of another code page
-      {"A\xC3", std::nullopt},         // cut short by the end of the name
-      {"\xED\xA0\x80", std::nullopt},  // a surrogate
-      {"A\x7F", std::nullopt},         // a raw DEL: 0x7F is spelled by its glyph
+      {"\xC1\x81.LST", std::nullopt},      // an overlong 'A'
+      {"A\x81.LST", std::nullopt},         // a stray byte
+      {"caf\xE9.txt", std::nullopt},       // a byte of another code page
+      {"A\xC3", std::nullopt},             // cut short by the end of the name
+      {"\xED\xA0\x80", std::nullopt},      // a surrogate
+      {"A\x7F", std::nullopt},             // a raw DEL: 0x7F is spelled by its glyph
       {"snow\xE2\x98\x83", std::nullopt},  // no code page 437 byte
   };
   for (const Case& c : cases) {

@@ -17,11 +17,13 @@ namespace {
 
 // The start screen's texts as code page 437 bytes, each printed as a line.
 const std::string kBanner =
-    "          \xD5" + std::string(55, '\xCD') + "\xB8\r\n"
+    "          \xD5" + std::string(55, '\xCD') +
+    "\xB8\r\n"
     "          \xB3    This program compares your given directory file    \xB3\r\n"
     "          \xB3   against another BBS's directory listing and tells   \xB3\r\n"
     "          \xB3        you upload and download opportunities.         \xB3\r\n"
-    "          \xD4" + std::string(55, '\xCD') + "\xBE\r\n";
+    "          \xD4" +
+    std::string(55, '\xCD') + "\xBE\r\n";
 const std::string kStart = kBanner +
                            "No validity checks are done on the file names!\r\n"
                            "\r\n";
@@ -35,9 +37,10 @@ const std::string kAnnouncements =
     "Output file for common files will be COMMON.DAT\r\n";
 
 // The report that ends a run whose input has no line left for the second prompt.
-const std::string kInputEndsAtPrompt2 = "\r\n"
-                                        "Input past end of file in module TWOLIST  at address " +
-                                        reportAddress(callsite::kAskListing2) + "\r\n";
+const std::string kInputEndsAtPrompt2 =
+    "\r\n"
+    "Input past end of file in module TWOLIST  at address " +
+    reportAddress(callsite::kAskListing2) + "\r\n";
 
 std::string describe(const RedirectedRun& run) {
   return "exit status " + (run.status ? std::to_string(*run.status) : std::string("none")) +
@@ -69,11 +72,10 @@ TEST_F(RedirectedStreamsTest, EmptyInputEndsAtTheFirstPrompt) {
 
 TEST_F(RedirectedStreamsTest, TwoItemsAreRefusedWithRedoFromStart) {
   const RedirectedRun run = RedirectedRun::of(dir_, "a,b\rmine.lst\r");
-  EXPECT_EQ(run.output,
-            kStart + kPrompt1 + "a,b\r\n" +
-                "\r\n"
-                "Redo from start\r\n" +
-                kPrompt1 + "mine.lst\r\n" + kPrompt2 + kInputEndsAtPrompt2)
+  EXPECT_EQ(run.output, kStart + kPrompt1 + "a,b\r\n" +
+                            "\r\n"
+                            "Redo from start\r\n" +
+                            kPrompt1 + "mine.lst\r\n" + kPrompt2 + kInputEndsAtPrompt2)
       << describe(run);
   EXPECT_EQ(run.status, kInputPastEnd) << describe(run);
 }
@@ -86,14 +88,19 @@ struct EditCase {
 };
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
-
 const EditCase kEditCases[] = {
     {"PlainName", "mine.lst\r", "mine.lst"},
-    {"BackspaceDeletesBeforeTheCursor", "minx\x08" "e.lst\r", "mine.lst"},
+    {"BackspaceDeletesBeforeTheCursor",
+     "minx\x08"
+     "e.lst\r",
+     "mine.lst"},
     {"LineFeedDoesNothing", "mine\n.lst\r", "mine.lst"},
     {"EscErasesEverythingBefore", "wrong\x1bmine.lst\r", "mine.lst"},
     {"TabTypesBlanksToTheNextMultipleOfEight", "ab\tc\r", "ab      c"},
-    {"LeftThenInsertModeInserts", "ac\x1d\x12" "b\r", "abc"},
+    {"LeftThenInsertModeInserts",
+     "ac\x1d\x12"
+     "b\r",
+     "abc"},
     {"HomeThenOvertype", "xine.lst\x0bm\r", "mine.lst"},
     {"CtrlEErasesToTheEnd", "mine.lstXYZ\x1d\x1d\x1d\x05\r", "mine.lst"},
     {"CtrlBBacksOverAWord", "one two\x02\x02X\r", "Xne two"},
@@ -117,18 +124,20 @@ INSTANTIATE_TEST_SUITE_P(Keys, RedirectedEditTest, ::testing::ValuesIn(kEditCase
 
 TEST_F(RedirectedStreamsTest, CtrlCEndsWithBreakAndNoKeyPrompt) {
   // The unfinished text is not written: only Enter sends the typed line to the output.
-  const RedirectedRun run = RedirectedRun::of(dir_, "abc\x03" "more\r");
+  const RedirectedRun run = RedirectedRun::of(dir_,
+                                              "abc\x03"
+                                              "more\r");
   EXPECT_EQ(run.output, kStart + kPrompt1 + "*Break*") << describe(run);
   EXPECT_EQ(run.status, 130) << describe(run);
 }
 
 TEST_F(RedirectedStreamsTest, MissingListingEndsWithFileNotFoundAndNoKeyPrompt) {
   const RedirectedRun run = RedirectedRun::of(dir_, "missing.lst\rboard.lst\r");
-  EXPECT_EQ(run.output,
-            kStart + kPrompt1 + "missing.lst\r\n" + kPrompt2 + "board.lst\r\n" + kAnnouncements +
-                "\r\n"
-                "File not found in module TWOLIST  at address " +
-                reportAddress(callsite::kUpload.openListing1) + "\r\n")
+  EXPECT_EQ(run.output, kStart + kPrompt1 + "missing.lst\r\n" + kPrompt2 + "board.lst\r\n" +
+                            kAnnouncements +
+                            "\r\n"
+                            "File not found in module TWOLIST  at address " +
+                            reportAddress(callsite::kUpload.openListing1) + "\r\n")
       << describe(run);
   EXPECT_EQ(run.status, kFileNotFound) << describe(run);
 }
@@ -144,17 +153,13 @@ TEST_F(RedirectedStreamsTest, WholeJobOnTheWorkedExample) {
   const std::string pad(11, ' ');  // after a 3-byte key1 standing in column 1
   EXPECT_EQ(run.output,
             kStart + kPrompt1 + "mine.lst\r\n" + kPrompt2 + "board.lst\r\n" + kAnnouncements +
-                blanks + "AAA" + pad + "BBB\r\n" +
-                blanks + "FFF" + pad + "HHH\r\n" +
-                blanks + "ZZZ" + pad + "\r\n" +  // left when the board's listing ended
-                "Upload completed...\r\n" +
-                blanks + "DDD" + pad + "CCC\r\n" +
-                blanks + "FFF" + pad + "EEE\r\n" +
-                blanks + "ZZZ" + pad + "YYY\r\n" +  // the last lines take part too
-                "Download completed...\r\n" +
-                blanks + "BBB\r\n" +
-                blanks + "DDD\r\n" +
-                blanks + "HHH\r\n" +
+                blanks + "AAA" + pad + "BBB\r\n" + blanks + "FFF" + pad + "HHH\r\n" + blanks +
+                "ZZZ" + pad + "\r\n" +  // left when the board's listing ended
+                "Upload completed...\r\n" + blanks + "DDD" + pad + "CCC\r\n" + blanks + "FFF" +
+                pad + "EEE\r\n" + blanks + "ZZZ" + pad +
+                "YYY\r\n" +  // the last lines take part too
+                "Download completed...\r\n" + blanks + "BBB\r\n" + blanks + "DDD\r\n" + blanks +
+                "HHH\r\n" +
                 "Common completed...\r\n"
                 "\r\n"
                 "Send money, the kids need new shoes!\r\n")

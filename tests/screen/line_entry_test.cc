@@ -11,11 +11,11 @@ namespace {
 
 // One key press or typed text, then what the prompt row shows once the program waits again.
 struct EditStep {
-  std::string bytes;               // sent as they are, when key is VTERM_KEY_NONE
-  VTermKey key = VTERM_KEY_NONE;   // otherwise what the terminal sends for this key
+  std::string bytes;              // sent as they are, when key is VTERM_KEY_NONE
+  VTermKey key = VTERM_KEY_NONE;  // otherwise what the terminal sends for this key
   VTermModifier modifiers = VTERM_MOD_NONE;
-  std::string text;                // the text after "? "
-  int column = 0;                  // the cursor's column on row 11
+  std::string text;  // the text after "? "
+  int column = 0;    // the cursor's column on row 11
   CursorShape shape = CursorShape::underline;
 };
 
@@ -36,7 +36,6 @@ struct EditCase {
   std::vector<EditStep> steps;
 };
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
-
 
 // The text starts in column 36, right after "? ".
 const EditCase kEditCases[] = {
@@ -119,7 +118,8 @@ TEST_F(LineLimitTest, The256thByteIsRefusedWithABeep) {
   const int bellsBefore = screen().bells();
   screen().send("Z");
   ASSERT_TRUE(screen().waitFor([&] { return screen().bells() > bellsBefore; }))
-      << "no beep for the 256th byte\n" << screen().dump();
+      << "no beep for the 256th byte\n"
+      << screen().dump();
   EXPECT_TRUE(fullTextShown()) << screen().dump();
 
   // Room for one byte again: the refused Z did not linger, the new one is taken.

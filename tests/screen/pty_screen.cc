@@ -89,19 +89,17 @@ PtyScreen::~PtyScreen() {
 int PtyScreen::onTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<PtyScreen*>(user);
   switch (prop) {
-    case VTERM_PROP_CURSORVISIBLE:
-      self->cursorVisible_ = value->boolean != 0;
-      break;
+    case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean != 0; break;
     case VTERM_PROP_CURSORSHAPE:
-      self->cursorShape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::underline
+      self->cursorShape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE
+                               ? CursorShape::underline
                            : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::bar
                                                                               : CursorShape::block;
       break;
     case VTERM_PROP_ALTSCREEN:
       if (value->boolean) self->altScreenSeen_ = true;
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

@@ -25,7 +25,8 @@ class ScreenTest : public ::testing::Test {
       "Output file for upload opportunities will be UL.DAT";
   static constexpr std::string_view kAnnouncement2 =
       "Output file for download opportunities will be DL.DAT";
-  static constexpr std::string_view kAnnouncement3 = "Output file for common files will be COMMON.DAT";
+  static constexpr std::string_view kAnnouncement3 =
+      "Output file for common files will be COMMON.DAT";
 
   static std::string repeated(std::string_view piece, int times) {
     std::string text;

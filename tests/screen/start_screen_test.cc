@@ -157,8 +157,7 @@ TEST_F(ErrorReportTest, MissingListingEndsWithReportKeyPromptAndStatus53) {
   const ReportAddress second = runToTheReport("mine.lst", "missing.lst");
   EXPECT_EQ(second.codeBase, first.codeBase);
   EXPECT_NE(second.callSite, first.callSite);
-  EXPECT_EQ(second.codeBase + ":" + second.callSite,
-            reportAddress(callsite::kUpload.openListing2));
+  EXPECT_EQ(second.codeBase + ":" + second.callSite, reportAddress(callsite::kUpload.openListing2));
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ struct EndingCase {
 };
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
-
 const EndingCase kEndings[] = {
     {"NormalEnd", false, "0\n"},
     {"Break", true, "130\n"},

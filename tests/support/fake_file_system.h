@@ -20,8 +20,17 @@ namespace twolist::fakes {
 class FakeFileSystem final : public host::FileSystem {
  public:
   enum class Call {
-    listDirectory, statusOfPath, openForReading, openForWriting, create, statusOfHandle,
-    prepareDevice, read, write, cutAtPosition, close,
+    listDirectory,
+    statusOfPath,
+    openForReading,
+    openForWriting,
+    create,
+    statusOfHandle,
+    prepareDevice,
+    read,
+    write,
+    cutAtPosition,
+    close,
   };
 
   FakeFileSystem() : root_(makeNode(host::FileKind::directory)) {}
@@ -136,7 +145,8 @@ class FakeFileSystem final : public host::FileSystem {
   host::FileFailure write(host::FileHandle handle, const char* data, std::size_t size,
                           std::size_t& count) override {
     if (const auto failure = injectedOn(Call::write, handle)) return *failure;
-    if (!handles_.contains(handle) || !handles_.at(handle).writable) return host::FileFailure::other;
+    if (!handles_.contains(handle) || !handles_.at(handle).writable)
+      return host::FileFailure::other;
     count = size;
     if (const auto shortened = shortWrites_.find(calls(Call::write));
         shortened != shortWrites_.end()) {

@@ -17,9 +17,7 @@ namespace twolist::fakes {
 
 class FakeDisplay final : public host::Display {
  public:
-  void changed(const host::ScreenCells&, const host::CursorView& cursor) override {
-    last = cursor;
-  }
+  void changed(const host::ScreenCells&, const host::CursorView& cursor) override { last = cursor; }
   void flush(const host::ScreenCells&, const host::CursorView& cursor) override {
     last = cursor;
     ++flushes;

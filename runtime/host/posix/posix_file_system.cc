@@ -51,7 +51,9 @@ constexpr std::array kErrnoTable = {
 
 constexpr std::size_t kReadAheadSize = 64 * 1024;
 
-FileFailure lastFailure(ErrnoScope scope = ErrnoScope::file) { return failureOfErrno(errno, scope); }
+FileFailure lastFailure(ErrnoScope scope = ErrnoScope::file) {
+  return failureOfErrno(errno, scope);
+}
 
 FileKind kindOf(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::regular;
@@ -120,9 +122,8 @@ FileFailure PosixFileSystem::statusOf(const std::string& path, FileStatus& statu
 // regular files, and prepareDevice takes it off a device once it is open.
 FileFailure PosixFileSystem::openWith(const std::string& path, int flags, FileHandle& handle) {
   const std::string full = hostPath(path);
-  const int fd = retried([&] {
-    return ::open(full.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  });
+  const int fd = retried(
+      [&] { return ::open(full.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666); });
   if (fd < 0) return lastFailure();
   handle = fd;
   return FileFailure::none;

@@ -26,7 +26,8 @@ extern "C" void restoreAndDie(int signal) {
   // Only async-signal-safe calls here.
   if (signalRestoresMode != 0) tcsetattr(signalKeyboardFd, TCSAFLUSH, &signalSavedMode);
   if (signalDisplayFd >= 0) {
-    [[maybe_unused]] const ssize_t n = ::write(signalDisplayFd, kShowCursor, sizeof kShowCursor - 1);
+    [[maybe_unused]] const ssize_t n =
+        ::write(signalDisplayFd, kShowCursor, sizeof kShowCursor - 1);
   }
   // SA_RESETHAND has put back the default action; the signal is delivered again on return.
   ::raise(signal);
@@ -41,7 +42,8 @@ void installHandlers() {
   action.sa_flags = static_cast<int>(SA_RESETHAND);
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-    if (previousActions[i].sa_handler == SIG_IGN) continue;  // ignored by whoever started us (nohup)
+    if (previousActions[i].sa_handler == SIG_IGN)
+      continue;  // ignored by whoever started us (nohup)
     sigaction(kEndingSignals[i], &action, nullptr);
   }
   handlersInstalled = true;
@@ -72,8 +74,8 @@ void PosixSystem::switchOffBreakChecking() {
   installHandlers();
   if (saved_) {
     termios raw = savedMode_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                          IXON | IXOFF);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;

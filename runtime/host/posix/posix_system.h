@@ -2,8 +2,8 @@
 // The host's side of the run-time frame on a POSIX terminal: raw keyboard mode for the run,
 // put back exactly at its end, also when SIGTERM, SIGHUP, SIGQUIT or SIGINT ends the process.
 
-#include <csignal>
 #include <termios.h>
+#include <csignal>
 
 #include "runtime/host/system.h"
 

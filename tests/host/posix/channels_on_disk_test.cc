@@ -19,9 +19,9 @@
 #include <string>
 
 #include "runtime/channels/channel_table.h"
-#include "tests/support/raised_error.h"
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
+#include "tests/support/raised_error.h"
 
 namespace twolist {
 namespace {
@@ -156,7 +156,9 @@ TEST_F(OnDisk, DevicesAndFifosMoveBytesUnchanged) {
   const int reader = ::open(at("PIPE").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   channels.openChannel("pipe", 3, kOut);
-  channels.writeLine(3, "a\x1A" "b");
+  channels.writeLine(3,
+                     "a\x1A"
+                     "b");
   char bytes[16] = {};
   EXPECT_EQ(::read(reader, bytes, sizeof bytes), 4);  // each line is there at once
   EXPECT_EQ(std::string(bytes, 4), "ab\r\n");
@@ -224,16 +226,17 @@ TEST_F(OnDisk, RefusedAccessIsAPathFileAccessError) {
   };
   EXPECT_EQ(errorAsNobody(open("secret.lst", kIn)), kPathFileAccessError);
   EXPECT_EQ(errorAsNobody(open("locked.dat", kOut)), kPathFileAccessError);
-  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)), kPathFileAccessError);     // the create is refused
-  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)), kPathFileAccessError);   // the directory cannot be read
+  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)),
+            kPathFileAccessError);  // the create is refused
+  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)),
+            kPathFileAccessError);  // the directory cannot be read
   EXPECT_EQ(content("LOCKED.DAT"), "l\r\n");
 }
 
 // A small tmpfs mounted for one test and always unmounted again.
 class ScopedTmpfs {
  public:
-  explicit ScopedTmpfs(const std::string& directory, const char* options)
-      : directory_(directory) {
+  explicit ScopedTmpfs(const std::string& directory, const char* options) : directory_(directory) {
     mounted_ = ::mount("tmpfs", directory_.c_str(), "tmpfs", 0, options) == 0;
     if (!mounted_) error_ = std::strerror(errno);
   }

@@ -51,7 +51,7 @@ TEST(PosixSystemTest, RawModeForTheRunAndTheModeRestoredExactly) {
   EXPECT_TRUE(sameMode(before, after));
   int waiting = -1;
   ioctl(pty.slave(), FIONREAD, &waiting);
-  EXPECT_EQ(waiting, 0);  // nothing typed during the run reaches the shell
+  EXPECT_EQ(waiting, 0);          // nothing typed during the run reaches the shell
   system.restoreBreakChecking();  // harmless
 }
 

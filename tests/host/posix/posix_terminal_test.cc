@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/cell_terminal.h"
 #include "tests/host/posix/pseudo_terminal.h"
+#include "tests/support/cell_terminal.h"
 
 namespace twolist::host {
 namespace {

@@ -61,7 +61,8 @@ class Pty {
   // What the program has drawn, up to and including the first `end` (or all within 5 s).
   std::string readUntil(std::string_view end) {
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (received_.find(end) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (received_.find(end) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char buffer[4096];
