@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   using namespace twolist;
   host::PosixHost host;
   host::PosixFileSystem files = host::PosixFileSystem::atCurrentDirectory();
+  files.usePulse(host.pulse());
   ChannelTable channels(files);
   Console console(host.display(), host.keyboard(), host.streams());
   RunTimeFrame frame(console, host.system(), host.streams());

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,8 +178,11 @@ FileFailure PosixFileSystem::prepareDevice(FileHandle handle) {
 
 FileFailure PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t size,
                                   std::size_t& count) {
+  if (pulse_ != nullptr) pulse_->beat();
   const auto found = readAheads_.find(handle);
   if (found == readAheads_.end()) {
+    // A device or FIFO may have nothing to read for a long time: wait for it beating the pulse.
+    waitFor(pulse_, handle, POLLIN);
     const ssize_t got = retried([&] { return ::read(handle, buffer, size); });
     if (got < 0) return lastFailure();
     count = static_cast<std::size_t>(got);
@@ -254,7 +258,9 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
   if (!writers_.contains(handle)) heldBack.emplace();
   std::size_t total = 0;
   int refusal = 0;
+  if (pulse_ != nullptr) pulse_->beat();
   while (total < size) {
+    if (heldBack) waitFor(pulse_, handle, POLLOUT);  // a FIFO may be full for a long time
     const ssize_t put = retried([&] { return ::write(handle, data + total, size - total); });
     if (put < 0) {
       refusal = errno;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/host/file_system.h"
+#include "runtime/host/posix/host_pulse.h"
 
 namespace twolist::host {
 
@@ -28,6 +29,9 @@ class PosixFileSystem final : public FileSystem {
   static PosixFileSystem atCurrentDirectory();
 
   const std::string& root() const { return root_; }
+  // Reads and writes beat this pulse, and waits on devices and FIFOs beat it while they last
+  // (the pulse must outlive the file system).
+  void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
 
   FileFailure listDirectory(const std::string& directory, std::vector<std::string>& names) override;
   FileFailure statusOf(const std::string& path, FileStatus& status) override;
@@ -59,6 +63,7 @@ class PosixFileSystem final : public FileSystem {
   void forgetReadAhead(FileHandle writer);
 
   std::string root_;
+  HostPulse* pulse_ = nullptr;
   std::unordered_map<FileHandle, ReadAhead> readAheads_;
   std::unordered_map<FileHandle, FileIdentity> writers_;
 };

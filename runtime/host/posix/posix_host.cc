@@ -2,6 +2,9 @@
 
 namespace twolist::host {
 
-PosixHost::PosixHost() : system_(terminal_.keyboardFd(), terminal_.displayFd()) {}
+PosixHost::PosixHost() : system_(terminal_.keyboardFd(), terminal_.displayFd()) {
+  streams_.usePulse(pulse_);
+  terminal_.usePulse(pulse_);
+}
 
 }  // namespace twolist::host

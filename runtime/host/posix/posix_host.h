@@ -16,8 +16,11 @@ class PosixHost {
   Keyboard& keyboard() { return terminal_; }
   StandardStreams& streams() { return streams_; }
   System& system() { return system_; }
+  // The beat that every stand-in's waits share; hand it to the file system too.
+  HostPulse& pulse() { return pulse_; }
 
  private:
+  HostPulse pulse_;  // first: the others refer to it
   // Destroyed in reverse order: the terminal mode is put back first, standard output last.
   PosixStandardStreams streams_;
   PosixTerminal terminal_;

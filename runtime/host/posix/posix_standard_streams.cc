@@ -33,8 +33,7 @@ void PosixStandardStreams::flushOutput() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&p, 1, -1);
+      waitFor(pulse_, STDOUT_FILENO, POLLOUT);
     } else {
       break;
     }
@@ -48,12 +47,12 @@ int PosixStandardStreams::readInputByte() {
     inputAt_ = 0;
     ssize_t n = 0;
     for (;;) {
+      waitFor(pulse_, STDIN_FILENO, POLLIN);  // a pipe may hold nothing for a while
       n = ::read(STDIN_FILENO, input_.data(), input_.size());
       if (n >= 0) break;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         // A non-blocking input that is empty for now has not ended: wait for its next bytes.
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        ::poll(&p, 1, -1);
+        continue;
       } else if (errno != EINTR) {
         break;
       }

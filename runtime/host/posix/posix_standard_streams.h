@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/host/posix/host_pulse.h"
 #include "runtime/host/standard_streams.h"
 
 namespace twolist::host {
@@ -20,6 +21,8 @@ class PosixStandardStreams final : public StandardStreams {
   // A stream is the console when it is a terminal (checked once, at construction).
   bool outputIsConsole() const override { return outputIsTerminal_; }
   bool inputIsConsole() const override { return inputIsTerminal_; }
+  // Waits beat this pulse (which must outlive the streams).
+  void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
 
   void writeOutput(std::string_view bytes) override;
   // Writes everything buffered, through partial writes and interruptions. When standard output
@@ -32,6 +35,7 @@ class PosixStandardStreams final : public StandardStreams {
  private:
   bool outputIsTerminal_;
   bool inputIsTerminal_;
+  HostPulse* pulse_ = nullptr;
   std::string output_;
   std::vector<unsigned char> input_;
   std::size_t inputAt_ = 0;

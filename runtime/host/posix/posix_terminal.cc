@@ -160,8 +160,7 @@ void PosixTerminal::send(std::string_view bytes) const {
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{displayFd_, POLLOUT, 0};
-      ::poll(&p, 1, -1);
+      waitFor(pulse_, displayFd_, POLLOUT);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -179,10 +178,8 @@ bool PosixTerminal::waitForInput(std::optional<milliseconds> timeout) {
       slice = std::min(slice, std::chrono::ceil<milliseconds>(deadline - Clock::now()));
       if (slice.count() <= 0) return false;
     }
-    pollfd p{keyboardFd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(slice.count()));
-    if (ready > 0) return true;  // readable, or hung up: the read tells which
-    if (ready < 0 && errno != EINTR) return true;
+    // Readable, hung up or failed: the read tells which.
+    if (waitFor(pulse_, keyboardFd_, POLLIN, slice) != 0) return true;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/host/display.h"
 #include "runtime/host/key_decoder.h"
 #include "runtime/host/keyboard.h"
+#include "runtime/host/posix/host_pulse.h"
 #include "runtime/host/screen_renderer.h"
 
 namespace twolist::host {
@@ -31,6 +32,8 @@ class PosixTerminal final : public Display, public Keyboard {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   int displayFd() const { return displayFd_; }
+  // Waits beat this pulse (which must outlive the terminal).
+  void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
   int keyboardFd() const { return keyboardFd_; }
 
   void changed(const ScreenCells& cells, const CursorView& cursor) override;
@@ -62,6 +65,7 @@ class PosixTerminal final : public Display, public Keyboard {
   int displayFd_;
   int keyboardFd_;
   int ownedFd_;  // /dev/tty when this class opened it, else -1
+  HostPulse* pulse_ = nullptr;
   ScreenRenderer renderer_;
   KeyDecoder decoder_;
   std::optional<ShownScreen> shown_;

@@ -1,0 +1,56 @@
+#include "runtime/host/posix/host_pulse.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace twolist::host {
+namespace {
+
+class HostPulseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
+  void TearDown() override {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  int readEnd() const { return fds_[0]; }
+  int writeEnd() const { return fds_[1]; }
+
+ private:
+  int fds_[2]{-1, -1};
+};
+
+TEST_F(HostPulseTest, AWaitOnAnEmptyPipeBeatsUntilItsTimeRunsOut) {
+  HostPulse pulse;
+  int beats = 0;
+  pulse.add([&] { ++beats; });
+  EXPECT_EQ(waitFor(&pulse, readEnd(), POLLIN, std::chrono::milliseconds{60}), 0);
+  // The first beat comes before any sleep, and the wait is cut into slices with a beat each (how
+  // many depends on how the machine schedules the sleeps).
+  EXPECT_GE(beats, 2);
+}
+
+TEST_F(HostPulseTest, AWaitEndsWithTheReadinessOnceDataArrives) {
+  HostPulse pulse;
+  int beats = 0;
+  pulse.add([&] {
+    if (++beats == 3) {
+      ASSERT_EQ(::write(writeEnd(), "x", 1), 1);
+    }
+  });
+  EXPECT_EQ(waitFor(&pulse, readEnd(), POLLIN) & POLLIN, POLLIN);
+  EXPECT_EQ(beats, 3);
+}
+
+TEST_F(HostPulseTest, ATaskThatThrowsEndsTheWait) {
+  HostPulse pulse;
+  pulse.add([] { throw std::runtime_error("a signal arrived"); });
+  EXPECT_THROW(waitFor(&pulse, readEnd(), POLLIN), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace twolist::host
