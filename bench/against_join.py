@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Times twolist against the tools a user would pick instead: three `LC_ALL=C join` runs that
+make the same three reports. For each size it generates two sorted listings from a seed, then
+runs, interleaved, twolist with both standard streams redirected (output to /dev/null), twolist
+on a pseudo-terminal of 80x25 (typing the names, timed from the second Enter to the end) and the
+join peer; it prints the medians, the ratios to the peer, the bytes sent to the terminal and the
+peak memory, and checks that both routes' reports equal the peer's.
+
+    bench/against_join.py [--sizes 10000,100000,1000000,4000000] [--runs 5] [--seed 1991]
+
+Run by hand on a quiet machine; the test command never runs it.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pty_driver import run_on_pty  # noqa: E402
+
+HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPORTS = ("UL.DAT", "DL.DAT", "COMMON.DAT")
+LISTING1, LISTING2 = "MINE.LST", "BOARD.LST"
+WORDS = ("sunset over the bay castle on a hill red rock canyon snowy peaks dunes at noon sandy "
+         "beach dusk harbor boats night city lights old train station forest lake mist").split()
+NAME_BYTES = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"
+
+
+def generate(names, seed, directory):
+    """Two listings of `names` lines each, sorted by name, CR LF ended, with one "." a line so
+    that join can cut the same key (the name before the ".") as twolist does. Of all names, 80 in
+    90 are in both listings, the rest in one only."""
+    rng = random.Random("%d-%d" % (seed, names))
+    total = names * 10 // 9
+    universe = set()
+    while len(universe) < total:
+        universe.add("".join(rng.choices(NAME_BYTES, k=rng.randint(3, 8))))
+    ordered = sorted(universe)
+    only = rng.sample(range(len(ordered)), 2 * (total - names))
+    only_mine = set(only[: len(only) // 2])
+    only_board = set(only[len(only) // 2:])
+    with open(os.path.join(directory, LISTING1), "w", newline="") as mine, \
+            open(os.path.join(directory, LISTING2), "w", newline="") as board:
+        for i, name in enumerate(ordered):
+            size = rng.randint(1000, 999999)
+            date = "%02d-%02d-9%d" % (rng.randint(1, 12), rng.randint(1, 28), rng.randint(0, 3))
+            if i not in only_board:
+                mine.write("%-13s%7d  %s  %2d:%02d%s\r\n" % (
+                    name + ".GIF", size, date, rng.randint(1, 12), rng.randint(0, 59),
+                    rng.choice("ap")))
+            if i not in only_mine:
+                words = " ".join(rng.choices(WORDS, k=rng.randint(3, 6))).capitalize()
+                board.write("%-13s%7d  %s  %s\r\n" % (name + ".GIF", size, date, words))
+
+
+# The three reports by join, the key being the name before the ".": the lines of listing 1
+# alone, those of listing 2 alone, and the lines of listing 2 whose name listing 1 holds too.
+PEER = ("join -t . -v 1 {1} {2} > UL.DAT && join -t . -v 2 {1} {2} > DL.DAT && "
+        "join -t . -o 2.1,2.2 {1} {2} > COMMON.DAT").format("", LISTING1, LISTING2)
+
+
+def fresh_directory(parent, name, listings):
+    """A directory holding hard links to the listings and no report."""
+    path = os.path.join(parent, name)
+    os.makedirs(path, exist_ok=True)
+    for listing in (LISTING1, LISTING2):
+        target = os.path.join(path, listing)
+        if os.path.exists(target):
+            os.unlink(target)
+        os.link(os.path.join(listings, listing), target)
+    for report in REPORTS:
+        if os.path.exists(os.path.join(path, report)):
+            os.unlink(os.path.join(path, report))
+    return path
+
+
+class Measure:
+    """The small launcher (measure.c) that times a command and takes its peak memory."""
+
+    def __init__(self, work):
+        self.path = os.path.join(work, "measure")
+        self.result = os.path.join(work, "measure.result")
+        subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-o", self.path,
+                        os.path.join(HERE, "bench", "measure.c")], check=True)
+
+    def argv(self, command):
+        return [self.path, self.result] + command
+
+    def read(self):
+        with open(self.result) as f:
+            seconds, peak, status = f.read().split()
+        return float(seconds), int(peak), int(status)
+
+
+def run_redirected(measure, binary, directory):
+    names = os.path.join(directory, "names")
+    with open(names, "wb") as f:
+        f.write(("%s\r%s\r" % (LISTING1, LISTING2)).encode())
+    env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
+    with open(names, "rb") as stdin, open(os.devnull, "wb") as stdout:
+        subprocess.run(measure.argv([binary]), stdin=stdin, stdout=stdout, cwd=directory,
+                       env=env)
+    seconds, peak, status = measure.read()
+    if status != 0:
+        raise RuntimeError("twolist (redirected) ended with status %d" % status)
+    return {"seconds": seconds, "max_rss_kib": peak}
+
+
+def run_pty(measure, binary, directory):
+    figures = run_on_pty(measure.argv([binary]), directory, LISTING1, LISTING2)
+    _, peak, status = measure.read()
+    if status != 0:
+        raise RuntimeError("twolist (terminal) ended with status %d" % status)
+    figures["max_rss_kib"] = peak
+    return figures
+
+
+def run_peer(measure, directory):
+    env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
+    subprocess.run(measure.argv(["sh", "-c", PEER]), cwd=directory, env=env)
+    seconds, peak, status = measure.read()
+    if status != 0:
+        raise RuntimeError("the join peer ended with status %d" % status)
+    return {"seconds": seconds, "max_rss_kib": peak}
+
+
+def same_reports(directory, peer):
+    for report in REPORTS:
+        with open(os.path.join(directory, report), "rb") as a, \
+                open(os.path.join(peer, report), "rb") as b:
+            if a.read() != b.read():
+                return False
+    return True
+
+
+def build(binary):
+    """Brings the Release build up to date, unless TWOLIST names the binary to time."""
+    if "TWOLIST" in os.environ:
+        return
+    if not os.path.exists(os.path.join(HERE, "build", "release", "CMakeCache.txt")):
+        subprocess.run(["cmake", "--preset", "release", "-DTWOLIST_TESTS=OFF"], cwd=HERE,
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "build/release", "--target", "twolist"], cwd=HERE,
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--sizes", default="10000,100000,1000000,4000000",
+                        help="names per listing, comma separated")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each, at least 5")
+    parser.add_argument("--seed", type=int, default=1991)
+    parser.add_argument("--work", help="a directory to keep the listings in (default: temporary)")
+    args = parser.parse_args()
+    sizes = [int(s) for s in args.sizes.split(",")]
+    binary = os.environ.get("TWOLIST", os.path.join(HERE, "build", "release", "twolist"))
+    build(binary)
+
+    work = args.work or tempfile.mkdtemp(prefix="twolist-bench-")
+    os.makedirs(work, exist_ok=True)
+    rows = []
+    try:
+        measure = Measure(work)
+        for names in sizes:
+            listings = os.path.join(work, "listings-%d-%d" % (args.seed, names))
+            if not os.path.exists(os.path.join(listings, LISTING2)):
+                os.makedirs(listings, exist_ok=True)
+                generate(names, args.seed, listings)
+            runs = {"redirected": [], "terminal": [], "peer": []}
+            order = list(runs)
+            for i in range(max(args.runs, 1)):
+                for route in order[i % 3:] + order[: i % 3]:  # each route leads in turn
+                    directory = fresh_directory(work, route, listings)
+                    if route == "redirected":
+                        runs[route].append(run_redirected(measure, binary, directory))
+                    elif route == "terminal":
+                        runs[route].append(run_pty(measure, binary, directory))
+                    else:
+                        runs[route].append(run_peer(measure, directory))
+            peer = os.path.join(work, "peer")
+            checks = {route: same_reports(os.path.join(work, route), peer)
+                      for route in ("redirected", "terminal")}
+            rows.append(summary(names, listings, runs, checks))
+            print_row(rows[-1])
+    finally:
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+    print_targets(rows)
+    return 0 if all(row["same"] for row in rows) else 1
+
+
+def summary(names, listings, runs, checks):
+    def seconds(route):
+        return [r["seconds"] for r in runs[route]]
+
+    def ratios(route):
+        return [a / b for a, b in zip(seconds(route), seconds("peer"))]
+
+    size = sum(os.path.getsize(os.path.join(listings, f)) for f in (LISTING1, LISTING2))
+    return {
+        "names": names,
+        "megabytes": size / 1e6,
+        "runs": len(runs["peer"]),
+        "redirected": statistics.median(seconds("redirected")),
+        "terminal": statistics.median(seconds("terminal")),
+        "peer": statistics.median(seconds("peer")),
+        "redirected_ratio": statistics.median(ratios("redirected")),
+        "terminal_ratio": statistics.median(ratios("terminal")),
+        "terminal_bytes": statistics.median(r["bytes"] for r in runs["terminal"]),
+        "typed_one_bytes": max(r["typed_one_bytes"] for r in runs["terminal"]),
+        "rss_redirected": max(r["max_rss_kib"] for r in runs["redirected"]),
+        "rss_terminal": max(r["max_rss_kib"] for r in runs["terminal"]),
+        "rss_peer": max(r["max_rss_kib"] for r in runs["peer"]),
+        "same": all(checks.values()),
+        "checks": checks,
+    }
+
+
+def print_row(row):
+    per_line = 1e9 / (2 * row["names"])
+    print("%d names a listing (%.1f MB in all), medians of %d interleaved runs:" % (
+        row["names"], row["megabytes"], row["runs"]))
+    print("  twolist redirected  %8.3f s  %5.2f x join  %6.1f ns a line  peak %5d KiB" % (
+        row["redirected"], row["redirected_ratio"], row["redirected"] * per_line,
+        row["rss_redirected"]))
+    print("  twolist terminal    %8.3f s  %5.2f x join  %6.1f ns a line  peak %5d KiB  "
+          "%d bytes to the terminal" % (
+              row["terminal"], row["terminal_ratio"], row["terminal"] * per_line,
+              row["rss_terminal"], row["terminal_bytes"]))
+    print("  join peer (3 runs)  %8.3f s                            peak %5d KiB" % (
+        row["peer"], row["rss_peer"]))
+    print("  one typed character: at most %d bytes to the terminal" % row["typed_one_bytes"])
+    print("  reports equal to join's: %s" % ", ".join(
+        "%s %s" % (route, "yes" if same else "NO") for route, same in row["checks"].items()))
+    sys.stdout.flush()
+
+
+def print_targets(rows):
+    if not rows:
+        return
+    largest = max(rows, key=lambda r: r["names"])
+    rss = [max(r["rss_redirected"], r["rss_terminal"]) for r in rows]
+    print("targets at %d names:" % largest["names"])
+    checks = [
+        ("redirected at most 0.5 x join", largest["redirected_ratio"] <= 0.5),
+        ("terminal at most 0.5 x join", largest["terminal_ratio"] <= 0.5),
+        ("at most 1 MiB to the terminal", largest["terminal_bytes"] <= 1 << 20),
+        ("peak memory at most 8 MiB (largest %d KiB, smallest %d KiB)" % (max(rss), min(rss)),
+         max(rss) <= 8 * 1024),
+        ("one typed character at most 32 bytes",
+         max(r["typed_one_bytes"] for r in rows) <= 32),
+    ]
+    for text, met in checks:
+        print("  %-64s %s" % (text, "met" if met else "MISSED"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
