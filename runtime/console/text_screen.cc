@@ -1,6 +1,5 @@
 #include "runtime/console/text_screen.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,10 +50,6 @@ void TextScreen::clearWindow() {
 void TextScreen::setKeyLine(bool on) {
   keyLine_ = on;
   drawBottomRow();
-}
-
-host::CursorView TextScreen::cursorView(bool visible, bool block) const {
-  return host::CursorView{row_, std::min(column_, kScreenColumns), visible, block};
 }
 
 void TextScreen::blankRow(int row) { std::memset(&cells_.at(row, 1), ' ', kScreenColumns); }

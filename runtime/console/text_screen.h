@@ -45,8 +45,12 @@ class TextScreen {
   // Row 25 is blanked and, with the key line on, shows the function-key numbers.
   void setKeyLine(bool on);
 
-  // The cursor as the Display shows it: the pending-wrap column is drawn in column 80.
-  host::CursorView cursorView(bool visible, bool block) const;
+  // The cursor as the Display shows it: the pending-wrap column is drawn in column 80. Inline,
+  // so that the caller builds the view in place: it is made at every change of the screen.
+  host::CursorView cursorView(bool visible, bool block) const {
+    return host::CursorView{row_, column_ < host::kScreenColumns ? column_ : host::kScreenColumns,
+                            visible, block};
+  }
 
  private:
   void blankRow(int row);
