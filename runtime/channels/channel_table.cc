@@ -9,6 +9,7 @@
 #include "runtime/channels/file_name.h"
 #include "runtime/channels/resolved_name.h"
 #include "runtime/errors/run_time_error.h"
+#include "runtime/host/byte_search.h"
 
 namespace twolist {
 namespace {
@@ -64,18 +65,6 @@ ErrorNumber transferError(FileFailure failure, bool isDevice) {
 
 bool isHardware(FileFailure failure) { return hardwareError(failure, false).has_value(); }
 
-// The bytes that stop the scan of a buffer for the end of a line.
-constexpr std::array<bool, 256> stopBytes(bool endMark) {
-  std::array<bool, 256> stops{};
-  stops[static_cast<unsigned char>(kCr)] = true;
-  stops[static_cast<unsigned char>(kLf)] = true;
-  stops[0] = true;
-  stops[static_cast<unsigned char>(kEndMark)] = endMark;
-  return stops;
-}
-constexpr std::array<bool, 256> kDiskStops = stopBytes(true);
-constexpr std::array<bool, 256> kDeviceStops = stopBytes(false);
-
 // A handle that is closed again unless the channel takes it over.
 class PendingHandle {
  public:
@@ -103,13 +92,15 @@ class PendingHandle {
 ChannelTable::ChannelTable(host::FileSystem& files) : files_(files) {}
 
 ChannelTable::~ChannelTable() {
-  for (const auto& [number, channel] : channels_) static_cast<void>(files_.close(channel->handle));
+  for (const auto& channel : channels_) {
+    if (channel) static_cast<void>(files_.close(channel->handle));
+  }
 }
 
 FileChannel& ChannelTable::openOn(int channel) {
-  const auto found = channels_.find(channel);
-  if (found == channels_.end()) raiseError(kBadFileNameOrNumber);
-  return *found->second;
+  FileChannel* const open = find(channel);
+  if (open == nullptr) raiseError(kBadFileNameOrNumber);
+  return *open;
 }
 
 FileChannel& ChannelTable::inputOn(int channel) {
@@ -123,11 +114,11 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
   // No device stands behind the device words on this host.
   if (isDeviceWord(name)) raiseError(kDeviceUnavailable);
   std::string path = normaliseName(name);
-  if (channel < 1 || channel > 255) raiseError(kBadFileNameOrNumber);
-  if (channels_.contains(channel)) raiseError(kFileAlreadyOpen);
+  if (channel < 1 || channel > kLastChannel) raiseError(kBadFileNameOrNumber);
+  if (isOpen(channel)) raiseError(kFileAlreadyOpen);
   if (mode == ChannelMode::output) {
-    for (const auto& [number, open] : channels_) {
-      if (open->path == path) raiseError(kFileAlreadyOpen);
+    for (const auto& open : channels_) {
+      if (open && open->path == path) raiseError(kFileAlreadyOpen);
     }
   }
 
@@ -143,8 +134,10 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
   // Two names can reach one file through a link: a report must never cut a file that another
   // channel has open.
   if (mode == ChannelMode::output && !isDevice) {
-    for (const auto& [number, open] : channels_) {
-      if (!open->isDevice && open->identity == status.identity) raiseError(kFileAlreadyOpen);
+    for (const auto& open : channels_) {
+      if (open && !open->isDevice && open->identity == status.identity) {
+        raiseError(kFileAlreadyOpen);
+      }
     }
   }
 
@@ -165,11 +158,7 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
   made->dataLeft = true;
   made->truncatePending = mode == ChannelMode::output && !isDevice;
   made->path = std::move(path);
-  try {
-    channels_.emplace(channel, std::move(made));
-  } catch (const std::bad_alloc&) {
-    raiseError(kOutOfMemory);
-  }
+  channels_[static_cast<std::size_t>(channel)] = std::move(made);
   owned.release();
 }
 
@@ -218,10 +207,7 @@ host::FileHandle ChannelTable::createHost(const std::string& hostPath) {
   return handle;
 }
 
-// Makes sure a byte waits in the buffer; false at the end of the data, which is for good.
-bool ChannelTable::fillBuffer(FileChannel& channel) {
-  if (!channel.dataLeft) return false;
-  if (channel.bufferPos < channel.bufferCount) return true;
+bool ChannelTable::refill(FileChannel& channel) {
   std::size_t count = 0;
   if (const FileFailure failure =
           files_.read(channel.handle, channel.buffer.data(), channel.capacity(), count);
@@ -237,10 +223,24 @@ bool ChannelTable::fillBuffer(FileChannel& channel) {
   return true;
 }
 
-std::string ChannelTable::readLine(int channel) {
+std::string_view ChannelTable::nextLine(int channel, std::string& room) {
   FileChannel& in = inputOn(channel);
-  const std::array<bool, 256>& stops = in.isDevice ? kDeviceStops : kDiskStops;
-  std::string line;
+  // The bytes that stop the sweep through the buffer: CR, LF, NUL and, in a disk file, the end
+  // mark (a device has none, so CR stands in its place).
+  const char endMark = in.isDevice ? kCr : kEndMark;
+  // Most lines lie whole in the buffer with their CR LF: they are taken in one step.
+  if (in.dataLeft && in.bufferPos < in.bufferCount) {
+    const char* const begin = in.buffer.data() + in.bufferPos;
+    const char* const end = in.buffer.data() + in.bufferCount;
+    const char* const stop = host::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
+    if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf) {
+      const auto length = static_cast<std::size_t>(stop - begin);
+      in.bufferPos += length + 2;
+      return {begin, length};
+    }
+  }
+  std::string& line = room;
+  line.clear();
   bool afterLf = false;  // the last byte taken was an LF of the line
   bool tookAny = false;
   const auto grow = [&](const char* bytes, std::size_t size) {
@@ -248,14 +248,13 @@ std::string ChannelTable::readLine(int channel) {
     line.append(bytes, size);
   };
   for (;;) {
-    if (!fillBuffer(in)) {
+    if (!byteWaits(in)) {
       if (!tookAny) raiseError(kInputPastEnd);
       return line;
     }
     const char* const begin = in.buffer.data() + in.bufferPos;
     const char* const end = in.buffer.data() + in.bufferCount;
-    const char* stop = begin;
-    while (stop != end && !stops[static_cast<unsigned char>(*stop)]) ++stop;
+    const char* const stop = host::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
     if (stop != begin) {
       grow(begin, static_cast<std::size_t>(stop - begin));
       afterLf = false;
@@ -275,7 +274,7 @@ std::string ChannelTable::readLine(int channel) {
     if (b == kCr && !afterLf) {
       // The byte after the CR: an LF goes with it, an end mark ends the data, any other byte
       // begins the next line.
-      if (fillBuffer(in)) {
+      if (byteWaits(in)) {
         const char next = in.buffer[in.bufferPos];
         if (next == kLf) {
           ++in.bufferPos;
@@ -296,7 +295,7 @@ std::string ChannelTable::readLine(int channel) {
 
 bool ChannelTable::atEnd(int channel) {
   FileChannel& in = inputOn(channel);
-  if (!fillBuffer(in)) return true;
+  if (!byteWaits(in)) return true;
   if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {
     in.dataLeft = false;
     return true;
@@ -363,18 +362,18 @@ void ChannelTable::flushChannel(FileChannel& channel, bool closing) {
 }
 
 void ChannelTable::closeChannel(int channel) {
-  FileChannel& open = *channels_.at(channel);
+  FileChannel& open = openOn(channel);
   if (open.mode == ChannelMode::output && !open.isDevice) flushChannel(open, true);
   const bool isDevice = open.isDevice;
   const FileFailure failure = files_.close(open.handle);
-  channels_.erase(channel);
+  channels_[static_cast<std::size_t>(channel)].reset();
   if (failure != FileFailure::none) raiseError(transferError(failure, isDevice));
 }
 
 void ChannelTable::dropChannel(int channel) {
-  const auto found = channels_.find(channel);
-  static_cast<void>(files_.close(found->second->handle));
-  channels_.erase(found);
+  std::unique_ptr<FileChannel>& slot = channels_[static_cast<std::size_t>(channel)];
+  static_cast<void>(files_.close(slot->handle));
+  slot.reset();
 }
 
 void ChannelTable::closeChannels(const std::vector<int>& channels) {
@@ -383,12 +382,15 @@ void ChannelTable::closeChannels(const std::vector<int>& channels) {
     return;
   }
   for (std::size_t i = channels.size(); i-- > 0;) {  // from the last listed to the first
-    if (channels_.contains(channels[i])) closeChannel(channels[i]);
+    if (isOpen(channels[i])) closeChannel(channels[i]);
   }
 }
 
+// From the lowest number up; a failing close has taken its channel out before it raises.
 void ChannelTable::closeAllChannels() {
-  while (!channels_.empty()) closeChannel(channels_.begin()->first);
+  for (int channel = 1; channel <= kLastChannel; ++channel) {
+    if (isOpen(channel)) closeChannel(channel);
+  }
 }
 
 }  // namespace twolist

@@ -9,7 +9,7 @@
 // devices and FIFOs) move one byte at a time and know no end mark. An output file keeps its old
 // content until its buffer is first written out, when it is cut to length zero.
 
-#include <map>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,8 +37,20 @@ class ChannelTable {
   // channel, neither by the same normalised name nor through a link. Nothing of a failed open
   // stays behind.
   void openChannel(std::string_view name, int channel, ChannelMode mode);
-  // The next line of an input channel, without its line end.
-  std::string readLine(int channel);
+  // The next line of an input channel, without its line end. The text stays valid until the next
+  // call on the channel: it lies in the channel's buffer, or, when the buffer does not hold it
+  // whole, in room, where it is gathered. On a failure room holds an unspecified part of it.
+  std::string_view nextLine(int channel, std::string& room);
+  // The same into line (whose room is kept for the next line).
+  void readLine(int channel, std::string& line) {
+    const std::string_view text = nextLine(channel, line);
+    if (text.data() != line.data()) line.assign(text);
+  }
+  std::string readLine(int channel) {
+    std::string line;
+    readLine(channel, line);
+    return line;
+  }
   // Whether the next readLine would find no data; uses up no byte.
   bool atEnd(int channel);
   void writeLine(int channel, std::string_view text);
@@ -47,14 +59,25 @@ class ChannelTable {
   void closeChannels(const std::vector<int>& channels);
   void closeAllChannels();
 
-  bool isOpen(int channel) const { return channels_.contains(channel); }
+  bool isOpen(int channel) const { return find(channel) != nullptr; }
 
  private:
+  static constexpr int kLastChannel = 255;
+
+  FileChannel* find(int channel) const {
+    if (channel < 1 || channel > kLastChannel) return nullptr;
+    return channels_[static_cast<std::size_t>(channel)].get();
+  }
   FileChannel& openOn(int channel);
   FileChannel& inputOn(int channel);
   host::FileHandle openHost(const std::string& path, ChannelMode mode);
   host::FileHandle createHost(const std::string& hostPath);
-  bool fillBuffer(FileChannel& channel);
+  // Makes sure a byte waits in the buffer; false at the end of the data, which is for good.
+  bool byteWaits(FileChannel& channel) {
+    return channel.dataLeft && (channel.bufferPos < channel.bufferCount || refill(channel));
+  }
+  // The next block into a buffer that has been used up.
+  bool refill(FileChannel& channel);
   void putBytes(FileChannel& channel, const char* data, std::size_t size);
   void flushChannel(FileChannel& channel, bool closing);
   void closeChannel(int channel);
@@ -62,7 +85,8 @@ class ChannelTable {
   void dropChannel(int channel);
 
   host::FileSystem& files_;
-  std::map<int, std::unique_ptr<FileChannel>> channels_;
+  // By number; slot 0 stays empty.
+  std::array<std::unique_ptr<FileChannel>, kLastChannel + 1> channels_;
 };
 
 }  // namespace twolist
