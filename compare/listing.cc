@@ -1,6 +1,7 @@
 #include "compare/listing.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "runtime/errors/run_time_error.h"
 
@@ -10,27 +11,72 @@ namespace {
 // Only the space counts as a blank; a tab is an ordinary key byte.
 constexpr char kBlank = ' ';
 
-std::string_view cutAtFirstPoint(std::string_view key) { return key.substr(0, key.find('.')); }
+bool passedOverInListing1(std::string_view line) { return !line.empty() && line.front() == kBlank; }
+
+// The key is cut from the first 8 bytes of the line, taken as one number with the first byte
+// highest, so that it is found without a loop over its bytes (and without the mispredicted jumps
+// of one, as key lengths come at random).
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+// The first 8 bytes of the line; pad stands in for the bytes of a shorter line.
+std::uint64_t firstEightBytes(std::string_view line, char pad) {
+  std::uint64_t word = 0;
+  if (line.size() >= kKeyLength) {
+    std::memcpy(&word, line.data(), sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
+  for (std::size_t i = 0; i < kKeyLength; ++i) {
+    word = word << 8 | static_cast<unsigned char>(i < line.size() ? line[i] : pad);
+  }
+  return word;
+}
+
+// The high bit of every byte of word that is zero, and no other bit.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+struct PackedKey {
+  std::size_t length;  // of the key, the start of its line
+  std::uint64_t order;
+};
+
+// The key of a listing-1 line (trimBlanks) or a listing-2 line: the first 8 bytes, for listing 1
+// without their trailing blanks, cut before the first ".". Trimming comes before the search for
+// ".", so blanks just before a "." stay in the key; a "." is no blank, so when there is one in
+// the 8 bytes the key ends there, trimmed or not.
+PackedKey packedKey(std::string_view line, bool trimBlanks) {
+  // A short line of listing 1 is padded with blanks, which the trimming takes off again; one of
+  // listing 2 with points, which end the key where the line ends.
+  const std::uint64_t word = firstEightBytes(line, trimBlanks ? kBlank : '.');
+  std::size_t length = kKeyLength;
+  if (trimBlanks) {
+    const std::uint64_t nonBlanks = ~zeroBytes(word ^ (kBlank * kEachByte)) & (0x80 * kEachByte);
+    length = nonBlanks == 0 ? 0 : static_cast<std::size_t>(71 - std::countr_zero(nonBlanks)) / 8;
+  }
+  if (const std::uint64_t points = zeroBytes(word ^ ('.' * kEachByte)); points != 0) {
+    length = static_cast<std::size_t>(std::countl_zero(points)) / 8;
+  }
+  const std::uint64_t kept = length == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * length);
+  return PackedKey{length, word & kept};
+}
 
 }  // namespace
 
 std::optional<std::string> listing1Key(std::string_view line) {
-  if (!line.empty() && line.front() == kBlank) return std::nullopt;
-  std::string_view key = line.substr(0, kKeyLength);
-  // Trimmed before the search for ".", so blanks just before a "." stay in the key.
-  while (!key.empty() && key.back() == kBlank) key.remove_suffix(1);
-  return std::string(cutAtFirstPoint(key));
+  if (passedOverInListing1(line)) return std::nullopt;
+  return std::string(line.substr(0, packedKey(line, true).length));
 }
 
 std::string listing2Key(std::string_view line) {
-  return std::string(cutAtFirstPoint(line.substr(0, kKeyLength)));
+  return std::string(line.substr(0, packedKey(line, false).length));
 }
 
-bool sortsBefore(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  });
-}
+// char_traits<char> compares bytes as unsigned char, and a view that is the start of another
+// sorts first.
+bool sortsBefore(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
 
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                       EndTest endTest) {
@@ -43,13 +89,13 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
       if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
     }
     atStep(readSite);
-    std::string text = channels.readLine(listing.channel);
+    const std::string_view text = channels.nextLine(listing.channel, listing.room);
     listing.lineTaken = true;
-    std::optional<std::string> key =
-        first ? listing1Key(text) : std::optional<std::string>(listing2Key(text));
-    if (!key) continue;  // a listing-1 line that begins with a space
-    listing.line = std::move(text);
-    listing.key = std::move(*key);
+    if (first && passedOverInListing1(text)) continue;  // a listing-1 line that begins with a space
+    const PackedKey key = packedKey(text, first);
+    listing.line = text;
+    listing.key = text.substr(0, key.length);
+    listing.keyOrder = key.order;
     return EntryResult::entryRead;
   }
 }

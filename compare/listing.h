@@ -4,6 +4,7 @@
 // space and trims trailing spaces from its key; listing 2 (the board's listing) does neither.
 // Both cut the key to 8 bytes and then before the first ".".
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,14 +18,25 @@ inline constexpr int kListing1Channel = 1;
 inline constexpr int kListing2Channel = 2;
 inline constexpr std::size_t kKeyLength = 8;
 
+// One entry of a listing at a time. Its line and key stay valid until the listing is read again
+// (they may lie in the channel's buffer); a Listing is never copied.
 struct Listing {
-  int channel;       // 1 for listing 1, 2 for listing 2; opened for input by the pass
-  std::string line;  // the whole line last taken, exactly as read
-  std::string key;   // 0 to 8 bytes
+  int channel;            // 1 for listing 1, 2 for listing 2; opened for input by the pass
+  std::string_view line;  // the whole line last taken, exactly as read
+  std::string_view key;   // 0 to 8 bytes, the start of line
   // The reader's own: whether a line has been taken since the pass opened the channel. Only
   // readEntry sets it; a pass starts with a new Listing.
   bool lineTaken = false;
+  // The key's bytes as one number, the first byte highest and zeros after the key. Lines hold no
+  // NUL byte, so these numbers compare as the keys do (see sortsBefore). Set with key.
+  std::uint64_t keyOrder = 0;
+  // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
+  std::string room{};
 };
+
+// The key comparisons of the passes, on the entries' packed keys.
+inline bool sameKey(const Listing& a, const Listing& b) { return a.keyOrder == b.keyOrder; }
+inline bool keySortsBefore(const Listing& a, const Listing& b) { return a.keyOrder < b.keyOrder; }
 
 enum class EntryResult { entryRead, listingEnded };
 
@@ -48,9 +60,9 @@ std::string listing2Key(std::string_view line);
 bool sortsBefore(std::string_view a, std::string_view b);
 
 // Takes the next entry of the listing into line and key, passing over the lines that listing 1
-// passes over. Asks atEnd as `endTest` says and returns listingEnded when the listing holds no
-// further line; a line that is read always takes part. Each run-time call is made at the
-// listing's step in `sites`.
+// passes over; once the listing has ended, line and key hold nothing of use. Asks atEnd as
+// `endTest` says and returns listingEnded when the listing holds no further line; a line that is
+// read always takes part. Each run-time call is made at the listing's step in `sites`.
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                       EndTest endTest = EndTest::afterFirstRead);
 

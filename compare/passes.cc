@@ -62,8 +62,8 @@ Move uploadCompareStep(Pass& pass) {
   const Listing& two = pass.two;
   if (one.key.empty()) return Move::nextOfListing1;
   if (two.key.empty()) return Move::nextOfListing2;
-  if (one.key == two.key) return Move::pairStep;
-  if (sortsBefore(one.key, two.key)) {
+  if (sameKey(one, two)) return Move::pairStep;
+  if (keySortsBefore(one, two)) {
     pass.report(one.key, two.key, one.line);
     return Move::nextOfListing1;
   }
@@ -75,8 +75,8 @@ Move downloadCompareStep(Pass& pass) {
   const Listing& one = pass.one;
   const Listing& two = pass.two;
   if (beginsWithBlank(two.key)) return Move::nextOfListing2;
-  if (one.key == two.key) return Move::pairStep;
-  if (sortsBefore(two.key, one.key)) {
+  if (sameKey(one, two)) return Move::pairStep;
+  if (keySortsBefore(two, one)) {
     pass.report(one.key, two.key, two.line);
     return Move::nextOfListing2;
   }
@@ -88,11 +88,11 @@ Move commonCompareStep(Pass& pass) {
   const Listing& one = pass.one;
   const Listing& two = pass.two;
   if (beginsWithBlank(two.key)) return Move::nextOfListing2;
-  if (one.key == two.key) {
+  if (sameKey(one, two)) {
     pass.report(one.key, two.key, two.line);
     return Move::pairStep;
   }
-  if (sortsBefore(two.key, one.key)) return Move::nextOfListing2;
+  if (keySortsBefore(two, one)) return Move::nextOfListing2;
   return Move::nextOfListing1;
 }
 
