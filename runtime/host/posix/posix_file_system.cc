@@ -89,6 +89,12 @@ FileFailure failureOfErrno(int error, ErrnoScope scope) {
 
 PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
 
+PosixFileSystem::~PosixFileSystem() {
+  for (auto& [handle, writer] : writers_) {
+    if (writer.gathering) static_cast<void>(writer.gathering->finish());
+  }
+}
+
 PosixFileSystem PosixFileSystem::atCurrentDirectory() {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(".", nullptr), &std::free);
   return PosixFileSystem(real ? std::string(real.get()) : std::string("."));
@@ -137,7 +143,7 @@ void PosixFileSystem::track(FileHandle handle, bool forReading) {
   if (forReading) {
     readAheads_[handle] = ReadAhead{identity, {}, 0, 0};
   } else {
-    writers_[handle] = identity;
+    writers_[handle] = Writer{identity, std::make_unique<WriteGathering>(handle)};
   }
 }
 
@@ -178,10 +184,12 @@ FileFailure PosixFileSystem::prepareDevice(FileHandle handle) {
 
 FileFailure PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t size,
                                   std::size_t& count) {
-  if (pulse_ != nullptr) pulse_->beat();
   const auto found = readAheads_.find(handle);
   if (found == readAheads_.end()) {
-    // A device or FIFO may have nothing to read for a long time: wait for it beating the pulse.
+    // A device or FIFO may have nothing to read for a long time: wait for it beating the pulse,
+    // with nothing gathered left waiting meanwhile.
+    if (pulse_ != nullptr) pulse_->beat();
+    writeOutGathered(nullptr);
     waitFor(pulse_, handle, POLLIN);
     const ssize_t got = retried([&] { return ::read(handle, buffer, size); });
     if (got < 0) return lastFailure();
@@ -190,6 +198,9 @@ FileFailure PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t s
   }
   ReadAhead& ahead = found->second;
   if (ahead.position == ahead.end) {
+    if (pulse_ != nullptr) pulse_->beat();
+    // What another handle gathered for this file comes before what the host hands out.
+    writeOutGathered(&ahead.identity);
     ahead.data.resize(kReadAheadSize);
     const ssize_t got = retried([&] { return ::read(handle, ahead.data.data(), kReadAheadSize); });
     if (got < 0) return lastFailure();
@@ -206,11 +217,49 @@ void PosixFileSystem::forgetReadAhead(FileHandle writer) {
   const auto written = writers_.find(writer);
   if (written == writers_.end()) return;
   for (auto& [reader, ahead] : readAheads_) {
-    if (ahead.identity != written->second || ahead.position == ahead.end) continue;
+    if (ahead.identity != written->second.identity || ahead.position == ahead.end) continue;
     // Step the reader's position back to the first byte it has not handed out yet.
     ::lseek(reader, -static_cast<off_t>(ahead.end - ahead.position), SEEK_CUR);
     ahead.position = ahead.end = 0;
   }
+}
+
+void PosixFileSystem::writeOutGathered(const FileIdentity* identity) {
+  for (auto& [handle, writer] : writers_) {
+    if (!writer.gathering || !writer.gathering->holdsBytes()) continue;
+    if (identity != nullptr && writer.identity != *identity) continue;
+    if (const int error = writer.gathering->writeOut(); error != 0 && writer.lateFailure == 0) {
+      writer.lateFailure = error;
+    }
+  }
+}
+
+FileFailure PosixFileSystem::writeOutBefore(Writer& writer) {
+  int error = writer.lateFailure;
+  writer.lateFailure = 0;
+  if (error == 0 && writer.gathering->holdsBytes()) {
+    if (pulse_ != nullptr) pulse_->beat();
+    error = writer.gathering->writeOut();
+  }
+  return error == 0 ? FileFailure::none : failureOfErrno(error, ErrnoScope::file);
+}
+
+std::optional<FileFailure> PosixFileSystem::gather(Writer& writer, FileHandle handle,
+                                                   const char* data, std::size_t size) {
+  WriteGathering& gathering = *writer.gathering;
+  if (writer.lateFailure != 0 || size > gathering.room()) {
+    if (const FileFailure failure = writeOutBefore(writer); failure != FileFailure::none) {
+      return failure;
+    }
+  }
+  if (gathering.take(data, size)) {
+    forgetReadAhead(handle);
+    return FileFailure::none;
+  }
+  if (const FileFailure failure = writeOutBefore(writer); failure != FileFailure::none) {
+    return failure;
+  }
+  return std::nullopt;
 }
 
 // A write to a FIFO whose reader has gone raises SIGPIPE, which would end the process before
@@ -253,6 +302,15 @@ class HeldBackSigpipe {
 // signal cut short goes on with the remaining bytes.
 FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size,
                                    std::size_t& count) {
+  const auto writer = writers_.find(handle);
+  WriteGathering* const gathering =
+      writer == writers_.end() ? nullptr : writer->second.gathering.get();
+  if (gathering != nullptr) {
+    if (const auto failure = gather(writer->second, handle, data, size)) {
+      if (*failure == FileFailure::none) count = size;
+      return *failure;
+    }
+  }
   // Regular files, which never raise SIGPIPE, are the tracked writers: they need no holding back.
   std::optional<HeldBackSigpipe> heldBack;
   if (!writers_.contains(handle)) heldBack.emplace();
@@ -270,6 +328,7 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
     total += static_cast<std::size_t>(put);
   }
   heldBack.reset();
+  if (gathering != nullptr) gathering->wroteDirectly(total);
   if (total == 0 && refusal != 0) return failureOfErrno(refusal, ErrnoScope::file);
   count = total;
   if (total > 0) forgetReadAhead(handle);
@@ -277,19 +336,37 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
 }
 
 FileFailure PosixFileSystem::cutAtPosition(FileHandle handle) {
+  const auto writer = writers_.find(handle);
+  WriteGathering* const gathering =
+      writer == writers_.end() ? nullptr : writer->second.gathering.get();
+  if (gathering != nullptr) {
+    if (const FileFailure failure = writeOutBefore(writer->second); failure != FileFailure::none) {
+      return failure;
+    }
+  }
   const off_t position = ::lseek(handle, 0, SEEK_CUR);
   if (position < 0) return lastFailure();
   if (retried([&] { return ::ftruncate(handle, position); }) != 0) return lastFailure();
+  if (gathering != nullptr) gathering->cutAt(position);
   forgetReadAhead(handle);
   return FileFailure::none;
 }
 
 // Linux has released the descriptor even when close reports EINTR or a failure, so close is
-// never repeated; EINTR alone loses nothing.
+// never repeated; EINTR alone loses nothing. What was gathered is written out first, and a
+// failure of that write-out is the close's.
 FileFailure PosixFileSystem::close(FileHandle handle) {
+  int gatheredFailure = 0;
+  if (const auto writer = writers_.find(handle);
+      writer != writers_.end() && writer->second.gathering) {
+    gatheredFailure = writer->second.lateFailure;
+    const int error = writer->second.gathering->finish();
+    if (gatheredFailure == 0) gatheredFailure = error;
+  }
   readAheads_.erase(handle);
   writers_.erase(handle);
-  if (::close(handle) != 0 && errno != EINTR) return lastFailure();
+  if (::close(handle) != 0 && errno != EINTR && gatheredFailure == 0) return lastFailure();
+  if (gatheredFailure != 0) return failureOfErrno(gatheredFailure, ErrnoScope::file);
   return FileFailure::none;
 }
 

@@ -3,12 +3,15 @@
 // once); every path handed in is taken relative to it.
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "runtime/host/file_system.h"
 #include "runtime/host/posix/host_pulse.h"
+#include "runtime/host/posix/write_gathering.h"
 
 namespace twolist::host {
 
@@ -24,13 +27,17 @@ class PosixFileSystem final : public FileSystem {
  public:
   // root: the real path of the drive C directory.
   explicit PosixFileSystem(std::string root);
+  // Writes out what is gathered for the handles still open (which stay open).
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   // Drive C is the directory the process runs in, by its real path at this moment.
   static PosixFileSystem atCurrentDirectory();
 
   const std::string& root() const { return root_; }
-  // Reads and writes beat this pulse, and waits on devices and FIFOs beat it while they last
-  // (the pulse must outlive the file system).
+  // Reads and writes that go to the host beat this pulse, and waits on devices and FIFOs beat it
+  // while they last (the pulse must outlive the file system).
   void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
 
   FileFailure listDirectory(const std::string& directory, std::vector<std::string>& names) override;
@@ -56,16 +63,33 @@ class PosixFileSystem final : public FileSystem {
     std::size_t end = 0;
   };
 
+  // A handle open for writing on a regular file. Its writes are gathered (see WriteGathering)
+  // unless the gathering could not be made.
+  struct Writer {
+    FileIdentity identity;
+    std::unique_ptr<WriteGathering> gathering;
+    int lateFailure = 0;  // the errno of a write-out the writer did not ask for, not yet told
+  };
+
   std::string hostPath(const std::string& path) const;
   FileFailure openWith(const std::string& path, int flags, FileHandle& handle);
   void track(FileHandle handle, bool forReading);
   // A write through another handle has changed the file: readers of it drop what they hold.
   void forgetReadAhead(FileHandle writer);
+  // Hands what is gathered to the host: for the writers of one file, or (identity null) all.
+  // A failure is kept for the writer's next call.
+  void writeOutGathered(const FileIdentity* identity);
+  // Takes a write into the writer's gathering: none once taken, a failure, or nothing when the
+  // bytes must go to the host now (what was gathered before them has been written out).
+  std::optional<FileFailure> gather(Writer& writer, FileHandle handle, const char* data,
+                                    std::size_t size);
+  // What was gathered goes to the host before the writer's next direct call.
+  FileFailure writeOutBefore(Writer& writer);
 
   std::string root_;
   HostPulse* pulse_ = nullptr;
   std::unordered_map<FileHandle, ReadAhead> readAheads_;
-  std::unordered_map<FileHandle, FileIdentity> writers_;
+  std::unordered_map<FileHandle, Writer> writers_;
 };
 
 }  // namespace twolist::host

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <thread>
 
+#include "runtime/host/posix/write_gathering.h"
+
 namespace twolist::host {
 namespace {
 
@@ -23,7 +25,9 @@ std::array<struct sigaction, kEndingSignals.size()> previousActions{};
 bool handlersInstalled = false;
 
 extern "C" void restoreAndDie(int signal) {
-  // Only async-signal-safe calls here.
+  // Only async-signal-safe calls here. The report bytes the file system has taken reach the
+  // files, as they would have without its gathering.
+  writeOutGatheredOnSignal();
   if (signalRestoresMode != 0) tcsetattr(signalKeyboardFd, TCSAFLUSH, &signalSavedMode);
   if (signalDisplayFd >= 0) {
     [[maybe_unused]] const ssize_t n =
