@@ -89,6 +89,29 @@ TEST(ChannelTable, ReopeningReadsFromTheFirstByte) {
   }
 }
 
+// The passes hold one line of each listing while they read the other: a line that nextLine hands
+// out stays as read until its own channel is read again, whether it lies in the channel's buffer
+// or, crossing a block end, in the room given.
+TEST(ChannelTable, ALineStaysAsReadUntilItsChannelIsReadAgain) {
+  FakeFileSystem files;
+  const std::string crossing = std::string(500, 'c') + "-" + std::string(100, 'd');  // bytes 1-601
+  files.addFile("ONE.TXT", "first\r\n" + crossing + "\r\nlast\r\n");
+  std::string other;
+  for (int i = 0; i < 300; ++i) other += "other line " + std::to_string(i) + "\r\n";
+  files.addFile("TWO.TXT", other);
+  ChannelTable channels(files);
+  channels.openChannel("one.txt", 1, kIn);
+  channels.openChannel("two.txt", 2, kIn);
+  std::string room1;
+  std::string room2;
+  for (const std::string& expected : {std::string("first"), crossing, std::string("last")}) {
+    const std::string_view line = channels.nextLine(1, room1);
+    for (int i = 0; i < 100; ++i) channels.nextLine(2, room2);  // several blocks of channel 2
+    EXPECT_EQ(line, expected);
+  }
+  EXPECT_TRUE(channels.atEnd(1));
+}
+
 // The host file that a name reaches, or what failsWith gives for its error.
 std::string reached(FakeFileSystem& files, std::string_view name, ChannelMode mode) {
   ChannelTable channels(files);

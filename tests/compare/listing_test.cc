@@ -73,6 +73,42 @@ TEST(ListingKeyTest, KeysSortAsUnsignedBytesShorterFirst) {
   EXPECT_FALSE(sortsBefore("", ""));
 }
 
+// The passes compare the numbers that readEntry packs the keys into: they must order as the
+// keys do, for every pair, through both listings' readers.
+TEST(ListingKeyTest, PackedKeysOrderAsTheKeysDo) {
+  const std::vector<std::string> keys{"",         " ",        " FOO",     "AAA",      "FOO",
+                                      "FOO     ", "FOP",      "ZZZ",      "aaa",      "z",
+                                      "\x7F",     "\x80",     "\xFF",     "A\x01",    "AB",
+                                      "AB\x01",   "ABCDEFGH", "ABCDEFGI", "\xFF\xFF", "A B"};
+  std::string bytes;
+  for (const std::string& key : keys) bytes += key + ".GIF\r\n";
+  for (const int channel : {kListing1Channel, kListing2Channel}) {
+    SCOPED_TRACE(channel);
+    fakes::FakeFileSystem files;
+    files.addFile("LIST.TXT", bytes);
+    ChannelTable channels(files);
+    channels.openChannel("LIST.TXT", channel, ChannelMode::input);
+    std::vector<std::pair<std::string, std::uint64_t>> read;
+    Listing listing{channel, {}, {}};
+    while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
+      read.emplace_back(listing.key, listing.keyOrder);
+    }
+    // Listing 1 passes over the lines that begin with a blank and trims the rest.
+    ASSERT_EQ(read.size(), channel == kListing1Channel ? keys.size() - 2 : keys.size());
+    Listing a{kListing1Channel, {}, {}};
+    Listing b{kListing2Channel, {}, {}};
+    for (const auto& [keyA, orderA] : read) {
+      for (const auto& [keyB, orderB] : read) {
+        SCOPED_TRACE("\"" + keyA + "\" and \"" + keyB + "\"");
+        a.keyOrder = orderA;
+        b.keyOrder = orderB;
+        EXPECT_EQ(sameKey(a, b), keyA == keyB);
+        EXPECT_EQ(keySortsBefore(a, b), sortsBefore(keyA, keyB));
+      }
+    }
+  }
+}
+
 // readEntry through the channels, reading each listing until it ends.
 class ReadEntryTest : public ::testing::Test {
  protected:

@@ -182,6 +182,23 @@ TEST_F(ConsoleTest, RedirectedOutputGetsRawBytesAndCountsItsColumn) {
   EXPECT_EQ(row(1), "");  // nothing of it reached the screen
 }
 
+// The redirected route counts its column over whole runs of bytes: the bytes that move it must
+// be found wherever they stand in a long text, and the count shows in the zones and the fitting.
+TEST_F(ConsoleTest, RedirectedColumnFollowsControlBytesAnywhereInALongText) {
+  start(/*outputConsole=*/false);
+  const std::string tabAt20 = std::string(19, 'a') + "\t" + std::string(5, 'b');  // then col 30
+  console.printText(tabAt20);
+  console.printZoned("");  // column 30: on to the zone at 43
+  // 51 bytes do not fit from column 43: a line end first; after the CR, column 34.
+  console.printText(std::string(17, 'c') + "\r" + std::string(33, 'd'));
+  console.printZoned("e");                  // column 35: on to the zone at 43
+  console.printText(std::string(38, 'f'));  // fits from column 43 to 80
+  console.printText("g");                   // column 81: a line end first
+  EXPECT_EQ(streams.output, tabAt20 + std::string(13, ' ') + "\r\n" + std::string(17, 'c') + "\r" +
+                                std::string(33, 'd') + "e" + std::string(8, ' ') +
+                                std::string(38, 'f') + "\r\ng");
+}
+
 TEST_F(ConsoleTest, InputItemShowsPromptAndDeliversTheItem) {
   start();
   console.locate(11, 1);

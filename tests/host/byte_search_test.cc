@@ -1,0 +1,69 @@
+#include "runtime/host/byte_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace twolist::host {
+namespace {
+
+// What a byte-by-byte scan finds, to hold the sixteen-at-a-time search to.
+std::size_t firstOfFour(const std::string& s, const char (&set)[4]) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    for (const char c : set) {
+      if (s[i] == c) return i;
+    }
+  }
+  return s.size();
+}
+std::size_t firstInRange(const std::string& s, std::uint8_t low, std::uint8_t high) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(s[i]);
+    if (b >= low && b <= high) return i;
+  }
+  return s.size();
+}
+
+// Every length up to past two blocks of sixteen, every place of the sought byte in it (and none),
+// the text starting at every offset of a block, and neighbours of the sought bytes around it.
+TEST(ByteSearch, FindsWhatAByteByByteScanFinds) {
+  const char stops[4] = {'\r', '\n', '\0', '\x1A'};
+  // Bytes next to the sought ones, and high bytes, which a signed comparison would mistake.
+  const std::string filler = "\x0B\x0C\x0E\x19\x1B\x80\xFF\x8D\x8A\x9A abc";
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      std::string text(offset + length, 'x');
+      for (std::size_t i = 0; i < text.size(); ++i) text[i] = filler[i % filler.size()];
+      for (std::size_t place = 0; place <= length; ++place) {
+        for (const char sought : {'\r', '\n', '\0', '\x1A', '\t', '\x0B'}) {
+          std::string s = text;
+          if (place < length) s[offset + place] = sought;
+          const std::string body = s.substr(offset);
+          const char* const begin = s.data() + offset;
+          const char* const end = s.data() + s.size();
+          SCOPED_TRACE("offset " + std::to_string(offset) + " length " + std::to_string(length) +
+                       " place " + std::to_string(place) + " byte " +
+                       std::to_string(static_cast<int>(sought)));
+          EXPECT_EQ(static_cast<std::size_t>(
+                        findAnyOf(begin, end, stops[0], stops[1], stops[2], stops[3]) - begin),
+                    firstOfFour(body, stops));
+          EXPECT_EQ(static_cast<std::size_t>(findInRange(begin, end, 9, 13) - begin),
+                    firstInRange(body, 9, 13));
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteSearch, RangesMayReachTheEndsOfTheByteValues) {
+  const std::string s = std::string(20, 'a') + "\xFF" + std::string(3, '\0');
+  const char* const end = s.data() + s.size();
+  EXPECT_EQ(findInRange(s.data(), end, 0xF0, 0xFF) - s.data(), 20);
+  EXPECT_EQ(findInRange(s.data(), end, 0, 0) - s.data(), 21);
+  EXPECT_EQ(findInRange(s.data(), end, 0, 0xFF) - s.data(), 0);
+  EXPECT_EQ(findInRange(s.data(), s.data() + 20, 'b', 'z'), s.data() + 20);
+}
+
+}  // namespace
+}  // namespace twolist::host
