@@ -1,5 +1,6 @@
 #include "compare/listing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -51,14 +52,14 @@ PackedKey packedKey(std::string_view line, bool trimBlanks) {
   // A short line of listing 1 is padded with blanks, which the trimming takes off again; one of
   // listing 2 with points, which end the key where the line ends.
   const std::uint64_t word = firstEightBytes(line, trimBlanks ? kBlank : '.');
+  // Counted without a jump: the counts of zero bits give 8 bytes when there is no such byte.
   std::size_t length = kKeyLength;
   if (trimBlanks) {
     const std::uint64_t nonBlanks = ~zeroBytes(word ^ (kBlank * kEachByte)) & (0x80 * kEachByte);
-    length = nonBlanks == 0 ? 0 : static_cast<std::size_t>(71 - std::countr_zero(nonBlanks)) / 8;
+    length = static_cast<std::size_t>(71 - std::countr_zero(nonBlanks)) / 8;  // 0: all blanks
   }
-  if (const std::uint64_t points = zeroBytes(word ^ ('.' * kEachByte)); points != 0) {
-    length = static_cast<std::size_t>(std::countl_zero(points)) / 8;
-  }
+  const std::uint64_t points = zeroBytes(word ^ ('.' * kEachByte));
+  length = std::min(length, static_cast<std::size_t>(std::countl_zero(points)) / 8);
   const std::uint64_t kept = length == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * length);
   return PackedKey{length, word & kept};
 }

@@ -4,33 +4,34 @@
 
 namespace twolist {
 
-void RedirectedRoute::write(std::string_view bytes) {
-  // Only LF becomes a line end; every other byte, CR and the bell included, goes as it is.
-  for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n')) {
-    writeRaw(bytes.substr(0, lf));
-    lineEnd();
-    bytes.remove_prefix(lf + 1);
-  }
-  writeRaw(bytes);
+void RedirectedRoute::lineEnd() {
+  streams_.writeOutput("\r\n");
+  column_ = 1;
 }
 
-void RedirectedRoute::writeRaw(std::string_view bytes) {
-  if (bytes.empty()) return;
-  streams_.writeOutput(bytes);
-  // Runs of bytes that are none of TAB, LF, VT, FF and CR move one column each.
-  const char* at = bytes.data();
-  const char* const end = at + bytes.size();
+// Runs of bytes that are none of TAB, LF, VT, FF and CR go to standard output as they are and
+// move one column each; only the bytes between the runs are looked at one by one.
+void RedirectedRoute::put(std::string_view bytes, bool lfEndsLine) {
+  const char* run = bytes.data();  // the first byte not yet handed to the stream
+  const char* at = run;
+  const char* const end = run + bytes.size();
   for (;;) {
     const char* const control = host::findInRange(at, end, 9, 13);
     column_ += static_cast<int>(control - at);
-    if (control == end) return;
+    if (control == end) break;
     if (*control == '\t') {
       column_ = (column_ - 1) / 8 * 8 + 9;
     } else {
       column_ = 1;
     }
+    if (*control == '\n' && lfEndsLine) {
+      if (control != run) streams_.writeOutput({run, static_cast<std::size_t>(control - run)});
+      streams_.writeOutput("\r\n");
+      run = control + 1;
+    }
     at = control + 1;
   }
+  if (run != end) streams_.writeOutput({run, static_cast<std::size_t>(end - run)});
 }
 
 }  // namespace twolist

@@ -16,15 +16,18 @@ class RedirectedRoute final : public OutputRoute {
  public:
   explicit RedirectedRoute(host::StandardStreams& streams) : streams_(streams) {}
 
-  void write(std::string_view bytes) override;
-  void lineEnd() override { writeRaw("\r\n"); }
+  // Only LF becomes a line end; every other byte, CR and the bell included, goes as it is.
+  void write(std::string_view bytes) override { put(bytes, true); }
+  void lineEnd() override;
   void beep() override { writeRaw("\a"); }  // BEL to the output, as any other byte
   int column() const override { return column_; }
 
   // Writes bytes exactly as given, LF included, still counting the column.
-  void writeRaw(std::string_view bytes);
+  void writeRaw(std::string_view bytes) { put(bytes, false); }
 
  private:
+  void put(std::string_view bytes, bool lfEndsLine);
+
   host::StandardStreams& streams_;
   int column_ = 1;
 };
