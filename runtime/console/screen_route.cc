@@ -1,21 +1,17 @@
 #include "runtime/console/screen_route.h"
 
-#include <algorithm>
+#include "runtime/host/byte_search.h"
 
 namespace twolist {
 
 using host::kScreenColumns;
 using host::kScreenRows;
 
-namespace {
-
-bool isControlCode(std::uint8_t b) { return b == 7 || (b >= 9 && b <= 13) || (b >= 28 && b <= 31); }
-
-}  // namespace
-
 void ScreenRoute::write(std::string_view bytes) {
-  if (std::none_of(bytes.begin(), bytes.end(),
-                   [](char c) { return isControlCode(static_cast<std::uint8_t>(c)); })) {
+  // Every control code is below 32: a text with no such byte is glyphs only. One with such a
+  // byte, which is rare, goes byte by byte, where the bytes that are no control code are glyphs.
+  const char* const end = bytes.data() + bytes.size();
+  if (host::findInRange(bytes.data(), end, 0, 31) == end) {
     screen_.putGlyphs(bytes);
     return;
   }
