@@ -6,6 +6,7 @@
 // gives.
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,7 +14,67 @@
 
 namespace twolist::host {
 
-// The first byte in [begin, end) equal to one of a, b, c and d; end when there is none.
+namespace detail {
+
+#if defined(__SSE2__)
+// The first byte in [begin, end) for which hits (16 bytes in, 0xFF out for each byte found)
+// finds one. Runs shorter than 16 bytes, and the rest of longer ones, are taken in loads that
+// overlap instead of a byte at a time: the short texts of the print family are the usual case.
+template <typename Hits>
+const char* findFirst(const char* begin, const char* end, Hits hits) {
+  const auto mask = [&](__m128i x) { return static_cast<unsigned>(_mm_movemask_epi8(hits(x))); };
+  const auto size = static_cast<std::size_t>(end - begin);
+  if (size >= 16) {
+    const char* p = begin;
+    for (; end - p >= 16; p += 16) {
+      if (const unsigned m = mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); m != 0) {
+        return p + __builtin_ctz(m);
+      }
+    }
+    if (p == end) return end;
+    // The last 16 bytes, of which those before p have been looked at already.
+    const char* const last = end - 16;
+    const unsigned m = mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last))) &
+                       (~0u << static_cast<unsigned>(p - last));
+    return m != 0 ? last + __builtin_ctz(m) : end;
+  }
+  // Two loads of 8 (or 4) bytes, the first from begin and the second ending at end, side by side
+  // in one register: lane i < half is begin[i], lane half + i is end[i - half].
+  __m128i x;
+  std::size_t half;
+  if (size >= 8) {
+    std::uint64_t front;
+    std::uint64_t back;
+    std::memcpy(&front, begin, 8);
+    std::memcpy(&back, end - 8, 8);
+    x = _mm_set_epi64x(static_cast<long long>(back), static_cast<long long>(front));
+    half = 8;
+  } else if (size >= 4) {
+    std::uint32_t front;
+    std::uint32_t back;
+    std::memcpy(&front, begin, 4);
+    std::memcpy(&back, end - 4, 4);
+    x = _mm_set_epi32(0, 0, static_cast<int>(back), static_cast<int>(front));
+    half = 4;
+  } else {
+    for (const char* p = begin; p != end; ++p) {
+      if (mask(_mm_set1_epi8(*p)) != 0) return p;
+    }
+    return end;
+  }
+  const unsigned m = mask(x);
+  const unsigned front = m & ((1u << half) - 1);
+  const unsigned back = (m >> half) & ((1u << half) - 1);
+  if (front != 0) return begin + __builtin_ctz(front);
+  if (back != 0) return end - half + __builtin_ctz(back);
+  return end;
+}
+#endif
+
+}  // namespace detail
+
+// The first byte in [begin, end) equal to one of a, b, c and d; end when there is none. Lines
+// are long, and the stop usually lies in the sweep of whole blocks.
 inline const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
   const char* p = begin;
 #if defined(__SSE2__)
@@ -25,8 +86,9 @@ inline const char* findAnyOf(const char* begin, const char* end, char a, char b,
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
                                       _mm_or_si128(_mm_cmpeq_epi8(x, vc), _mm_cmpeq_epi8(x, vd)));
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0)
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
       return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
   }
 #endif
   for (; p != end; ++p) {
@@ -38,24 +100,21 @@ inline const char* findAnyOf(const char* begin, const char* end, char a, char b,
 // The first byte in [begin, end) whose value lies in [low, high]; end when there is none.
 inline const char* findInRange(const char* begin, const char* end, std::uint8_t low,
                                std::uint8_t high) {
-  const char* p = begin;
   const auto width = static_cast<std::uint8_t>(high - low);
 #if defined(__SSE2__)
   const __m128i vlow = _mm_set1_epi8(static_cast<char>(low));
   const __m128i vwidth = _mm_set1_epi8(static_cast<char>(width));
-  for (; end - p >= 16; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return detail::findFirst(begin, end, [&](__m128i x) {
     // x - low, taken unsigned, is at most width exactly for the bytes in the range.
     const __m128i offset = _mm_sub_epi8(x, vlow);
-    const __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(offset, vwidth), offset);
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0)
-      return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  for (; p != end; ++p) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, vwidth), offset);
+  });
+#else
+  for (const char* p = begin; p != end; ++p) {
     if (static_cast<std::uint8_t>(static_cast<std::uint8_t>(*p) - low) <= width) return p;
   }
   return end;
+#endif
 }
 
 }  // namespace twolist::host
