@@ -18,7 +18,6 @@ using host::FileFailure;
 
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
-constexpr char kEndMark = 0x1A;
 
 // The hardware failures, which end any operation with their own number.
 std::optional<ErrorNumber> hardwareError(FileFailure failure, bool isDevice) {
@@ -293,7 +292,8 @@ std::string_view ChannelTable::nextLine(int channel, std::string& room) {
   }
 }
 
-bool ChannelTable::atEnd(int channel) {
+// The cases atEnd leaves: every failure, a buffer used up, and an end mark waiting.
+bool ChannelTable::atEndAfterAll(int channel) {
   FileChannel& in = inputOn(channel);
   if (!byteWaits(in)) return true;
   if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {

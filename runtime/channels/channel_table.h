@@ -51,8 +51,16 @@ class ChannelTable {
     readLine(channel, line);
     return line;
   }
-  // Whether the next readLine would find no data; uses up no byte.
-  bool atEnd(int channel);
+  // Whether the next readLine would find no data; uses up no byte. Asked before every line, so
+  // a byte that waits in an input channel's buffer is answered here, without a call.
+  bool atEnd(int channel) {
+    const FileChannel* const in = find(channel);
+    if (in != nullptr && in->mode == ChannelMode::input && in->dataLeft &&
+        in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {
+      return false;
+    }
+    return atEndAfterAll(channel);
+  }
   void writeLine(int channel, std::string_view text);
   // Closes the listed channels from the last listed to the first; an empty list closes all.
   // Numbers without an open channel are passed over.
@@ -68,6 +76,9 @@ class ChannelTable {
     if (channel < 1 || channel > kLastChannel) return nullptr;
     return channels_[static_cast<std::size_t>(channel)].get();
   }
+  static constexpr char kEndMark = 0x1A;
+
+  bool atEndAfterAll(int channel);
   FileChannel& openOn(int channel);
   FileChannel& inputOn(int channel);
   host::FileHandle openHost(const std::string& path, ChannelMode mode);
