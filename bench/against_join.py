@@ -6,7 +6,10 @@ on a pseudo-terminal of 80x25 (typing the names, timed from the second Enter to 
 join peer; it prints the medians, the ratios to the peer, the bytes sent to the terminal and the
 peak memory, and checks that both routes' reports equal the peer's.
 
-    bench/against_join.py [--sizes 10000,100000,1000000,4000000] [--runs 5] [--seed 1991]
+    bench/against_join.py [--sizes 10000,100000,800000,1000000,4000000] [--runs 5] [--seed 1991]
+
+The targets are judged at every size of 800,000 names and more: twolist at most half the time
+of the peer on both routes, at most 1 MiB to the terminal, at most 8 MiB of memory.
 
 Run by hand on a quiet machine; the test command never runs it.
 """
@@ -151,7 +154,7 @@ def build(binary):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--sizes", default="10000,100000,1000000,4000000",
+    parser.add_argument("--sizes", default="10000,100000,800000,1000000,4000000",
                         help="names per listing, comma separated")
     parser.add_argument("--runs", type=int, default=5, help="runs of each, at least 5")
     parser.add_argument("--seed", type=int, default=1991)
@@ -241,16 +244,20 @@ def print_row(row):
 
 
 def print_targets(rows):
-    if not rows:
+    large = [r for r in rows if r["names"] >= 800000] or rows[-1:]
+    if not large:
         return
-    largest = max(rows, key=lambda r: r["names"])
     rss = [max(r["rss_redirected"], r["rss_terminal"]) for r in rows]
-    print("targets at %d names:" % largest["names"])
+    print("targets at %s names:" % ", ".join(str(r["names"]) for r in large))
     checks = [
-        ("redirected at most 0.5 x join", largest["redirected_ratio"] <= 0.5),
-        ("terminal at most 0.5 x join", largest["terminal_ratio"] <= 0.5),
-        ("at most 1 MiB to the terminal", largest["terminal_bytes"] <= 1 << 20),
-        ("peak memory at most 8 MiB (largest %d KiB, smallest %d KiB)" % (max(rss), min(rss)),
+        ("redirected at most 0.5 x join (%s)" % ", ".join(
+            "%.2f" % r["redirected_ratio"] for r in large),
+         all(r["redirected_ratio"] <= 0.5 for r in large)),
+        ("terminal at most 0.5 x join (%s)" % ", ".join(
+            "%.2f" % r["terminal_ratio"] for r in large),
+         all(r["terminal_ratio"] <= 0.5 for r in large)),
+        ("at most 1 MiB to the terminal", all(r["terminal_bytes"] <= 1 << 20 for r in large)),
+        ("peak memory at most 8 MiB (%d to %d KiB over all sizes)" % (min(rss), max(rss)),
          max(rss) <= 8 * 1024),
         ("one typed character at most 32 bytes",
          max(r["typed_one_bytes"] for r in rows) <= 32),
