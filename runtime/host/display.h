@@ -1,6 +1,8 @@
 #pragma once
 // The terminal that shows the Console's cell model. The model is the truth; a Display only
 // mirrors it, drawing changed cells no more often than the terminal can usefully show them.
+// A drawing that has to wait for the terminal may leave by EndingSignal (system.h) when a signal
+// ends the run; the next drawing then repaints the whole screen.
 
 #include "runtime/host/screen_cells.h"
 
