@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/host/file_system.h"
+#include "runtime/host/system.h"
 
 namespace twolist::fakes {
 
@@ -70,6 +71,9 @@ class FakeFileSystem final : public host::FileSystem {
   }
   // The n-th write stores only count bytes and says so.
   void shortenWrite(int nth, std::size_t count) { shortWrites_[nth] = count; }
+  // The n-th write leaves by EndingSignal before it stores anything, as a signal that ends the
+  // run does.
+  void endRunAtWrite(int nth, int signal) { endingWrites_[nth] = signal; }
 
   host::FileFailure listDirectory(const std::string& directory,
                                   std::vector<std::string>& names) override {
@@ -145,6 +149,9 @@ class FakeFileSystem final : public host::FileSystem {
   host::FileFailure write(host::FileHandle handle, const char* data, std::size_t size,
                           std::size_t& count) override {
     if (const auto failure = injectedOn(Call::write, handle)) return *failure;
+    if (const auto ending = endingWrites_.find(calls(Call::write)); ending != endingWrites_.end()) {
+      throw host::EndingSignal{ending->second};
+    }
     if (!handles_.contains(handle) || !handles_.at(handle).writable)
       return host::FileFailure::other;
     count = size;
@@ -305,6 +312,7 @@ class FakeFileSystem final : public host::FileSystem {
   std::map<std::string, int> openings_;
   std::map<std::tuple<std::string, int, Call, int>, host::FileFailure> openingFailures_;
   std::map<int, std::size_t> shortWrites_;
+  std::map<int, int> endingWrites_;
   std::vector<std::string> closed_;
 };
 
