@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -135,8 +136,12 @@ void PosixTerminal::draw(const ScreenCells& cells, const CursorView& cursor) {
     shown_.reset();
   }
   const TerminalSize now = size();
-  send(renderer_.render(shown_, cells, cursor, now));
-  shown_ = ShownScreen{cells, cursor, now};
+  const std::string bytes = renderer_.render(shown_, cells, cursor, now);
+  // Unknown until the bytes are out: a drawing that a signal cuts short is repainted next time.
+  shown_.reset();
+  drawn_ = ShownScreen{cells, cursor, now};
+  send(bytes);
+  shown_ = drawn_;
   lastDrawing_ = Clock::now();
 }
 
@@ -159,10 +164,9 @@ void PosixTerminal::send(std::string_view bytes) const {
     const ssize_t n = ::write(displayFd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      // The wait beats, so a stop signal that cut the write short is acted on.
       waitFor(pulse_, displayFd_, POLLOUT);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else {
       return;  // the terminal has gone: nothing more can be shown
     }
@@ -191,8 +195,8 @@ bool PosixTerminal::readAvailable() {
       input_.insert(input_.end(), buffer, buffer + n);
       return true;
     }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    // Interrupted (a read from the background is, by SIGTTIN): the caller's wait beats first.
+    return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
   }
 }
 
@@ -229,6 +233,43 @@ bool PosixTerminal::keyWaiting() {
 void PosixTerminal::discardTypeAhead() {
   input_.clear();
   if (keyboardFd_ >= 0) tcflush(keyboardFd_, TCIFLUSH);
+}
+
+namespace {
+
+// The lowest row of the cells that shows anything (0: none); 0x00 and 0xFF are drawn blank too.
+int lastTextRow(const ScreenCells& cells) {
+  for (int row = kScreenRows; row >= 1; --row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const std::uint8_t b = cells.at(row, column);
+      if (b != 0x00 && b != 0x20 && b != 0xFF) return row;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PosixTerminal::suspend() {
+  if (displayFd_ < 0) return;
+  std::string bytes = "\x1b[0m";
+  const int row = drawn_ ? std::min(lastTextRow(drawn_->cells), size().rows) : 0;
+  if (row == 0) {
+    bytes += "\x1b[H";
+  } else {
+    // CR LF from that row scrolls when it is the terminal's last.
+    bytes += "\x1b[" + std::to_string(row) + ";1H\r\n";
+  }
+  bytes += "\x1b[0 q\x1b[?25h";
+  send(bytes);
+  shown_.reset();
+}
+
+void PosixTerminal::resume() {
+  if (displayFd_ < 0 || !drawn_) return;
+  const ShownScreen last = *drawn_;
+  shown_.reset();
+  draw(last.cells, last.cursor);
 }
 
 }  // namespace twolist::host

@@ -48,6 +48,13 @@ class PosixTerminal final : public Display, public Keyboard {
   bool keyWaiting() override;
   void discardTypeAhead() override;
 
+  // Job control. suspend: before the process stops, the terminal is left as a shell expects it:
+  // attributes reset, the cursor at column 1 below the program's text, shown with the
+  // terminal's default shape. resume: once the program has the terminal again, the whole
+  // screen is repainted from the last drawing (at the terminal's size now).
+  void suspend();
+  void resume();
+
  private:
   struct Choice;
   explicit PosixTerminal(Choice choice);
@@ -68,7 +75,8 @@ class PosixTerminal final : public Display, public Keyboard {
   HostPulse* pulse_ = nullptr;
   ScreenRenderer renderer_;
   KeyDecoder decoder_;
-  std::optional<ShownScreen> shown_;
+  std::optional<ShownScreen> shown_;  // what the terminal shows; nothing: unknown
+  std::optional<ShownScreen> drawn_;  // the last drawing, kept when the terminal's is unknown
   std::chrono::steady_clock::time_point lastDrawing_{};
   std::vector<std::uint8_t> input_;  // read from the keyboard, not yet decoded
   struct sigaction previousResizeAction_ {};

@@ -90,6 +90,42 @@ TEST(PosixTerminalTest, ABurstOfChangesIsDrawnAFewTimesNotOncePerChange) {
   }
 }
 
+// Job control: stopped, the terminal shows the cursor below the program's text as a shell
+// expects it; continued, the whole screen comes back, whatever was drawn over it meanwhile.
+TEST(PosixTerminalTest, SuspendLeavesTheCursorBelowTheTextAndResumeRepaintsAll) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  testing::CellTerminal screen(25, 80);
+  ScreenCells cells = withText(3, 5, "banner");
+  const std::string_view prompt = "prompt? abc";
+  for (std::size_t i = 0; i < prompt.size(); ++i) {
+    cells.at(11, static_cast<int>(i) + 1) = static_cast<std::uint8_t>(prompt[i]);
+  }
+  const CursorView atPrompt{11, 12, true, false};
+  terminal.flush(cells, atPrompt);
+  screen.apply(pty.readUntil("\x1b[?25h"));
+
+  terminal.suspend();
+  screen.apply(pty.readUntil("\x1b[?25h"));
+  EXPECT_EQ(screen.faults(), 0);
+  EXPECT_EQ(screen.row(), 12);
+  EXPECT_EQ(screen.column(), 1);
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_EQ(screen.cursorShape(), 0);
+
+  screen.apply("\x1b[2J\x1b[1;1H$ fg");  // the shell's own output while the program was stopped
+  terminal.resume();
+  screen.apply(pty.readUntil("\x1b[?25h"));
+  EXPECT_EQ(screen.faults(), 0);
+  EXPECT_EQ(screen.at(1, 1), U' ');
+  EXPECT_EQ(screen.at(3, 5), U'b');
+  EXPECT_EQ(screen.at(11, 11), U'c');
+  EXPECT_EQ(screen.row(), 11);
+  EXPECT_EQ(screen.column(), 12);
+  EXPECT_EQ(screen.cursorShape(), 4);
+}
+
 TEST(PosixTerminalTest, ReadsKeysAsTheyArrive) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
