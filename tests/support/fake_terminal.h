@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/host/display.h"
@@ -98,12 +99,16 @@ class FakeSystem final : public host::System {
   host::SystemVersion version() override { return reported; }
   void switchOffBreakChecking() override { ++switchedOff; }
   void restoreBreakChecking() override { ++restored; }
-  void pause() override { ++pauses; }
+  void pause() override {
+    ++pauses;
+    if (signalInPause != 0) throw host::EndingSignal{std::exchange(signalInPause, 0)};
+  }
 
   host::SystemVersion reported{7, 10};
   int switchedOff = 0;
   int restored = 0;
   int pauses = 0;
+  int signalInPause = 0;  // a signal that ends the run during the key prompt's pause, once
 };
 
 }  // namespace twolist::fakes
