@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 }  // namespace
 
 PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-                     const std::vector<std::string>& env) {
+                     const std::vector<std::string>& env, Start start) {
   vterm_ = vterm_new(kRows, kColumns);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &PtyScreen::onOutput, this);
@@ -70,6 +71,27 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
   }
   if (child_ == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
+    if (start == Start::job) {
+      const pid_t job = fork();
+      if (job < 0) _exit(125);
+      if (job > 0) {
+        // Like a shell, this parent takes no part in the job and ends as it ends; it does not
+        // wait for stops.
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      }
+      setpgid(0, 0);
+      // Still in the background until the call is through: SIGTTOU held back lets it through.
+      sigset_t ttou;
+      sigset_t previous;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &ttou, &previous);
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }
@@ -129,6 +151,26 @@ void PtyScreen::writeAll(std::string_view bytes) {
 }
 
 void PtyScreen::send(std::string_view bytes) { writeAll(bytes); }
+
+void PtyScreen::showFromElsewhere(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void PtyScreen::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+  vterm_set_size(vterm_, rows, columns);
+}
+
+termios PtyScreen::mode() const {
+  termios now{};
+  tcgetattr(master_, &now);  // on Linux the master reports the pair's mode
+  return now;
+}
+
+void PtyScreen::setMode(const termios& mode) { tcsetattr(master_, TCSANOW, &mode); }
 
 void PtyScreen::press(VTermKey key, VTermModifier modifiers) {
   vterm_keyboard_key(vterm_, key, modifiers);

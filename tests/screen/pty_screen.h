@@ -6,6 +6,7 @@
 // every wait polls the terminal until a condition holds or a deadline passes.
 
 #include <sys/types.h>
+#include <termios.h>
 #include <vterm.h>
 
 #include <chrono>
@@ -34,10 +35,20 @@ class PtyScreen {
   // Long enough for a loaded machine; reached only when a test fails.
   static constexpr std::chrono::milliseconds kDeadline{10'000};
 
+  // How the program is started on the terminal.
+  enum class Start {
+    // In the terminal's session and process group, as the first program of a terminal.
+    sessionLeader,
+    // As a job-control shell starts a job: in a process group of its own that is the terminal's
+    // foreground, under a parent that stays in the session's first group and waits for it. So
+    // a stop signal's default action stops it (the group is not orphaned).
+    job,
+  };
+
   // Starts argv[0] (a path) with argv in workDir, the pty's slave as its controlling terminal and
   // standard streams, and exactly the environment env ("NAME=value" entries).
   PtyScreen(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-            const std::vector<std::string>& env);
+            const std::vector<std::string>& env, Start start = Start::sessionLeader);
   // Kills the child if it still runs, then reaps it.
   ~PtyScreen();
   PtyScreen(const PtyScreen&) = delete;
@@ -45,6 +56,15 @@ class PtyScreen {
 
   // Bytes typed on the keyboard, as given.
   void send(std::string_view bytes);
+  // Bytes that another program (a shell) writes to the terminal, shown as the program's are.
+  void showFromElsewhere(std::string_view bytes);
+  // Changes the terminal's size, as a user who resizes its window does (the kernel tells the
+  // foreground programs by SIGWINCH).
+  void resize(int rows, int columns);
+  // The terminal's mode now, as the program's side of it has it; setMode changes it as a shell
+  // does when it takes the terminal back from a stopped job.
+  termios mode() const;
+  void setMode(const termios& mode);
   // What this terminal sends for a key, in the keyboard modes the program has set.
   void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
 

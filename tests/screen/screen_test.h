@@ -68,12 +68,13 @@ class ScreenTest : public ::testing::Test {
     return *screen_;
   }
   // Runs script under /bin/sh on the terminal; $BIN names the program.
-  PtyScreen& startInShell(const std::string& script) {
+  PtyScreen& startInShell(const std::string& script,
+                          PtyScreen::Start start = PtyScreen::Start::sessionLeader) {
     std::vector<std::string> env = programEnvironment();
     env.push_back("PATH=/usr/bin:/bin");
     env.push_back(std::string("BIN=") + TWOLIST_BINARY);
     screen_ = std::make_unique<PtyScreen>(std::vector<std::string>{"/bin/sh", "-c", script},
-                                          dir_.path(), env);
+                                          dir_.path(), env, start);
     return *screen_;
   }
   PtyScreen& screen() { return *screen_; }
