@@ -25,6 +25,7 @@ int RunTimeFrame::startProgram(const std::function<void()>& mainRoutine) {
   console_.decideRoutes();
   system_.switchOffBreakChecking();
   breakCheckingOff_ = true;
+  console_.open();
 
   try {
     mainRoutine();

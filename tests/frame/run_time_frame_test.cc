@@ -51,6 +51,8 @@ class RunTimeFrameTest : public testing::Test {
 
 TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
   redirect();
+  // The display learns its shape at start only once the keyboard is raw: its answers are read.
+  display.whenOpened = [this] { EXPECT_EQ(system.switchedOff, 1); };
   const int status = run([] {
     atStep(0x0410);
     endProgram();
@@ -61,6 +63,7 @@ TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
   EXPECT_EQ(streams.output, "");
   EXPECT_EQ(system.switchedOff, 1);
   EXPECT_EQ(system.restored, 1);
+  EXPECT_EQ(display.opens, 1);
   EXPECT_TRUE(display.closed);
 }
 
@@ -168,6 +171,7 @@ TEST_F(RunTimeFrameTest, SystemVersionIsChecked) {
     EXPECT_EQ(ran, row.status == 0);
     EXPECT_EQ(sys.switchedOff, row.switchedOff);
     EXPECT_EQ(sys.restored, row.switchedOff);
+    EXPECT_EQ(d.opens, row.switchedOff);
     EXPECT_EQ(k.keysRead, 0);
   }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 namespace twolist::host {
@@ -12,11 +13,13 @@ namespace {
 
 constexpr std::chrono::milliseconds kKeyPromptPause{200};
 constexpr std::array<int, 4> kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr char kShowCursor[] = "\x1b[0 q\x1b[?25h";
 
 // What the signal handler needs, set before it is installed.
 int signalKeyboardFd = -1;
 int signalDisplayFd = -1;
+// What shows the cursor again with the shape it had at start (see useCursorGiveBack).
+char signalGiveBack[64] = "\x1b[0 q\x1b[?25h";
+volatile std::sig_atomic_t signalGiveBackSize = sizeof "\x1b[0 q\x1b[?25h" - 1;
 termios signalSavedMode{};
 volatile std::sig_atomic_t signalRestoresMode = 0;
 std::array<struct sigaction, kEndingSignals.size()> previousActions{};
@@ -27,7 +30,7 @@ extern "C" void restoreAndDie(int signal) {
   if (signalRestoresMode != 0) tcsetattr(signalKeyboardFd, TCSAFLUSH, &signalSavedMode);
   if (signalDisplayFd >= 0) {
     [[maybe_unused]] const ssize_t n =
-        ::write(signalDisplayFd, kShowCursor, sizeof kShowCursor - 1);
+        ::write(signalDisplayFd, signalGiveBack, static_cast<std::size_t>(signalGiveBackSize));
   }
   // SA_RESETHAND has put back the default action; the signal is delivered again on return.
   ::raise(signal);
@@ -90,6 +93,14 @@ void PosixSystem::restoreBreakChecking() {
   signalRestoresMode = 0;
   removeHandlers();
   switched_ = false;
+}
+
+void PosixSystem::useCursorGiveBack(std::string_view bytes) {
+  if (bytes.size() > sizeof signalGiveBack) return;  // keeps the last that fitted
+  // The handler writes nothing of it while it is being replaced.
+  signalGiveBackSize = 0;
+  std::memcpy(signalGiveBack, bytes.data(), bytes.size());
+  signalGiveBackSize = static_cast<std::sig_atomic_t>(bytes.size());
 }
 
 void PosixSystem::pause() { std::this_thread::sleep_for(kKeyPromptPause); }

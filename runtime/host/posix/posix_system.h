@@ -4,6 +4,7 @@
 
 #include <termios.h>
 #include <csignal>
+#include <string_view>
 
 #include "runtime/host/system.h"
 
@@ -30,6 +31,10 @@ class PosixSystem final : public System {
   // Puts back the saved mode with TCSAFLUSH, which discards type-ahead.
   void restoreBreakChecking() override;
   void pause() override;
+
+  // The bytes that an ending signal writes to the display to show the cursor again with the
+  // shape it had at start (at most 64; CSI 0 SP q and CSI ? 25 h until told otherwise).
+  static void useCursorGiveBack(std::string_view bytes);
 
  private:
   int keyboardFd_;
