@@ -63,6 +63,9 @@ class Console {
   void discardTypeAhead();
   // Waits for any key, without echo. Only used when both routes are the terminal.
   void waitForKey();
+  // Row 25 is blanked if the key line is on, so that the run time's ending texts never mix
+  // with the labels.
+  void switchOffKeyLine();
   // The end of the run: the key line is switched off, everything is drawn and the cursor is shown
   // with the shape it had at start, below the last row of text. The screen is not cleared.
   void close();

@@ -36,6 +36,7 @@ int RunTimeFrame::startProgram(const std::function<void()>& mainRoutine) {
     reportError(error);
   } catch (const BreakRequest&) {
     console_.discardTypeAhead();
+    console_.switchOffKeyLine();
     endingNumber_ = MessageCatalogue::kBreak;
     failureStatus_ = kBreakStatus;
     console_.writeSystemText(MessageCatalogue::text(MessageCatalogue::kBreak));
@@ -57,6 +58,7 @@ int RunTimeFrame::startUpFailure(std::uint16_t number) {
 void RunTimeFrame::reportError(const RunTimeError& error) {
   endingNumber_ = errorEntry(error.number);
   if (!failureStatus_) failureStatus_ = error.number;
+  console_.switchOffKeyLine();
   console_.writeSystemText(errorReport(error.number, currentCallSite));
 }
 

@@ -107,6 +107,37 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
   EXPECT_EQ(streams.output, "");
 }
 
+// An ending on the bottom row writes its texts on row 25 and scrolls the whole screen; the key
+// labels are gone first, so none of them stays beside the texts.
+TEST_F(RunTimeFrameTest, TheKeyLineIsSwitchedOffBeforeTheEndingsTexts) {
+  for (const bool byBreak : {false, true}) {
+    SCOPED_TRACE(byBreak ? "break" : "error");
+    fakes::FakeDisplay d;
+    fakes::FakeKeyboard k;
+    fakes::FakeStreams s;
+    fakes::FakeSystem sys;
+    Console c{d, k, s};
+    RunTimeFrame f{c, sys, s};
+    k.type(byBreak ? "\x14\r\x03" : "\x14\r");  // Ctrl-T: the key line on
+    k.pause();
+    k.type("y");  // the key prompt's key
+    f.startProgram([&c, byBreak] {
+      c.clearScreen();
+      c.locate(24, 1);
+      c.inputItem("");  // a line end on row 24: the window scrolls, the cursor stays there
+      atStep(0x0108);
+      if (!byBreak) raiseError(kFileNotFound);
+      c.inputItem("");
+    });
+    for (int row = 1; row <= 25; ++row) {
+      std::string text;
+      for (int column = 1; column <= 80; ++column)
+        text.push_back(static_cast<char>(c.cells().at(row, column)));
+      EXPECT_EQ(text.find("9       10"), std::string::npos) << "row " << row << ": " << text;
+    }
+  }
+}
+
 TEST_F(RunTimeFrameTest, BreakWritesItsWordAndExits130) {
   streams.outputConsole = false;  // the words go to standard output; the key prompt is skipped
   keyboard.type("abc\x03");
