@@ -14,7 +14,9 @@ using Bytes = std::span<const std::uint8_t>;
 using Result = std::optional<DecodedKey>;
 
 constexpr std::uint8_t kEsc = 0x1B;
-// A sequence that runs on this long without its final byte is garbage, not a key.
+// A sequence whose final byte is not among its first this many bytes is garbage, not a key:
+// those bytes are taken as one ignored key and what follows them is read afresh, so that where
+// the reads happen to split the bytes never decides.
 constexpr std::size_t kLongestSequence = 32;
 
 // Modifier bits as the parameter m of "ESC [ n ; m X" gives them: m - 1.
@@ -121,8 +123,9 @@ struct Sequence {
 Sequence scanSequence(Bytes bytes, std::size_t start) {
   Sequence s;
   s.parameters.push_back(0);
+  const std::size_t end = std::min(bytes.size(), kLongestSequence);
   std::size_t i = start;
-  for (; i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F; ++i) {
+  for (; i < end && bytes[i] >= 0x30 && bytes[i] <= 0x3F; ++i) {
     const std::uint8_t b = bytes[i];
     if (b == ';') {
       s.parameters.push_back(0);
@@ -134,11 +137,11 @@ Sequence scanSequence(Bytes bytes, std::size_t start) {
     }
   }
   // rxvt ends its Shift forms of "ESC [ n ~" with '$', an intermediate byte elsewhere.
-  const bool rxvtShift = i < bytes.size() && bytes[i] == '$' && i > start;
+  const bool rxvtShift = i < end && bytes[i] == '$' && i > start;
   if (!rxvtShift) {
-    for (; i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F; ++i) s.plainParameters = false;
+    for (; i < end && bytes[i] >= 0x20 && bytes[i] <= 0x2F; ++i) s.plainParameters = false;
   }
-  if (i >= kLongestSequence) {
+  if (i == kLongestSequence) {
     s.used = i;
     return s;
   }

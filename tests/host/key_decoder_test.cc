@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,14 @@ std::string describe(const DecodeCase& c) {
   return s + (c.moreMayCome ? "(more may come)" : "(no more)");
 }
 
-TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+const std::vector<DecodeCase>& decodeCases() {
   constexpr bool more = true;
   constexpr bool last = false;
-  const std::vector<DecodeCase> cases = {
+  static const std::vector<DecodeCase> cases = {
       // Plain bytes.
       {"a", more, byte('a'), 1},
       {"\r", more, byte(13), 1},
@@ -170,7 +175,16 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
       {"\x1b[1\r", more, named(KeyName::ignored), 3},    // cut short: the CR is the next key
       {"\x1b\x1b[A", more, named(KeyName::ignored), 4},  // rxvt's Alt-Up
       {"\x1b\x1b[", more, std::nullopt, 0},
-      {"\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 42},  // garbage, not a key
+      // A final byte must come among the first 32 bytes; else those 32 are garbage, not a key,
+      // and what follows them is read afresh, however the reads split the bytes.
+      {"\x1b[" + std::string(28, '0') + "1~", more, named(KeyName::home), 32},
+      {"\x1b[" + std::string(29, '0') + "1~", more, named(KeyName::ignored), 32},
+      {"\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 32},
+      {"\x1b[" + std::string(30, '1'), more, named(KeyName::ignored), 32},
+      {"\x1b[" + std::string(29, '1'), more, std::nullopt, 0},
+      {"\x1b[" + std::string(29, '1'), last, named(KeyName::ignored), 31},
+      {"\x1b[1;" + std::string(29, ' ') + "q", more, named(KeyName::ignored), 32},
+      {"\x1b\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 33},
       {"\x1b\xc3\xa9", more, named(KeyName::ignored), 3},
       // Typed characters beyond ASCII: their code page 437 byte, or refused.
       {"\xc3\xa9", more, byte(0x82), 2},                   // e acute
@@ -201,11 +215,13 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
       {"\x1b", last, byte(27), 1, Setup::withTerminfo},
       {"\x1b[M", more, named(KeyName::ignored), 3},  // without them, not a key
   };
-  for (const DecodeCase& c : cases) {
+  return cases;
+}
+
+TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
+  for (const DecodeCase& c : decodeCases()) {
     const KeyDecoder decoder = decoderFor(c.setup);
-    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
-                                              c.bytes.size()};
-    const std::optional<DecodedKey> decoded = decoder.decode(bytes, c.moreMayCome);
+    const std::optional<DecodedKey> decoded = decoder.decode(bytesOf(c.bytes), c.moreMayCome);
     if (!c.key) {
       EXPECT_FALSE(decoded.has_value()) << describe(c);
       continue;
@@ -261,9 +277,7 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersWhole) {
   const KeyDecoder decoder;
   for (const AnswerCase& c : cases) {
     const DecodeCase shown{c.bytes, c.moreMayCome, std::nullopt, 0};
-    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
-                                              c.bytes.size()};
-    const std::optional<DecodedKey> decoded = decoder.decode(bytes, c.moreMayCome);
+    const std::optional<DecodedKey> decoded = decoder.decode(bytesOf(c.bytes), c.moreMayCome);
     if (!c.answer) {
       EXPECT_FALSE(decoded.has_value()) << describe(shown);
       continue;
@@ -274,6 +288,22 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersWhole) {
     EXPECT_EQ(decoded->key, c.key) << describe(shown);
     if (c.answer == TerminalAnswer::cursorStyle) {
       EXPECT_EQ(decoded->cursorStyle, c.cursorStyle) << describe(shown);
+    }
+  }
+}
+
+// The terminal decodes what it has read so far, with more to come: a key decided on the first
+// bytes of a case must be the case's own key, or the keys would depend on where reads split.
+TEST(KeyDecoderTest, DecidesTheSameKeyOnEveryPrefixThatDecides) {
+  for (const DecodeCase& c : decodeCases()) {
+    if (!c.moreMayCome || !c.key) continue;
+    const KeyDecoder decoder = decoderFor(c.setup);
+    const std::span<const std::uint8_t> bytes = bytesOf(c.bytes);
+    for (std::size_t n = 1; n < bytes.size(); ++n) {
+      const std::optional<DecodedKey> decoded = decoder.decode(bytes.first(n), true);
+      if (!decoded) continue;
+      EXPECT_EQ(decoded->key, *c.key) << describe(c) << " decided on " << n << " bytes";
+      EXPECT_EQ(decoded->used, c.used) << describe(c) << " decided on " << n << " bytes";
     }
   }
 }
