@@ -26,6 +26,7 @@ int RunTimeFrame::startProgram(const std::function<void()>& mainRoutine) {
   console_.decideRoutes();
   system_.switchOffBreakChecking();
   breakCheckingOff_ = true;
+  console_.open();
 
   try {
     runMainRoutine(mainRoutine);
@@ -68,6 +69,7 @@ int RunTimeFrame::startUpFailure(std::uint16_t number) {
 void RunTimeFrame::reportError(const RunTimeError& error) {
   endingNumber_ = errorEntry(error.number);
   if (!failureStatus_) failureStatus_ = error.number;
+  console_.switchOffKeyLine();
   console_.writeSystemText(errorReport(error.number, currentCallSite));
 }
 
@@ -75,6 +77,7 @@ void RunTimeFrame::breakEnding() {
   endingNumber_ = MessageCatalogue::kBreak;
   failureStatus_ = kBreakStatus;
   console_.discardTypeAhead();
+  console_.switchOffKeyLine();
   console_.writeSystemText(MessageCatalogue::text(MessageCatalogue::kBreak));
 }
 

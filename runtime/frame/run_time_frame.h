@@ -3,7 +3,8 @@
 // break) and the exit status. Every ending runs the registered ending steps first (closing the
 // channels still open); an error raised by such a step is reported like any other and the steps
 // begin again. After an error or a break, when screen and keyboard are both the terminal, the key
-// prompt waits for a key. Then the console and the terminal mode are put back.
+// prompt waits for a key. Then the console and the terminal mode are put back. The key line is
+// switched off before the report or "*Break*" is written, so that neither mixes with it.
 //
 // A signal from outside that ends the run (host::EndingSignal, from any host call, the ending's
 // own included) ends it as an ending does, with no report and no key prompt: whatever the

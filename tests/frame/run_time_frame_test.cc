@@ -54,6 +54,8 @@ class RunTimeFrameTest : public testing::Test {
 
 TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
   redirect();
+  // The display learns its shape at start only once the keyboard is raw: its answers are read.
+  display.whenOpened = [this] { EXPECT_EQ(system.switchedOff, 1); };
   const int status = run([] {
     atStep(0x0410);
     endProgram();
@@ -64,6 +66,7 @@ TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
   EXPECT_EQ(streams.output, "");
   EXPECT_EQ(system.switchedOff, 1);
   EXPECT_EQ(system.restored, 1);
+  EXPECT_EQ(display.opens, 1);
   EXPECT_TRUE(display.closed);
 }
 
@@ -105,6 +108,37 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
   EXPECT_EQ(console.row(), 22);
   EXPECT_EQ(console.column(), 1);
   EXPECT_EQ(streams.output, "");
+}
+
+// An ending on the bottom row writes its texts on row 25 and scrolls the whole screen; the key
+// labels are gone first, so none of them stays beside the texts.
+TEST_F(RunTimeFrameTest, TheKeyLineIsSwitchedOffBeforeTheEndingsTexts) {
+  for (const bool byBreak : {false, true}) {
+    SCOPED_TRACE(byBreak ? "break" : "error");
+    fakes::FakeDisplay d;
+    fakes::FakeKeyboard k;
+    fakes::FakeStreams s;
+    fakes::FakeSystem sys;
+    Console c{d, k, s};
+    RunTimeFrame f{c, sys, s};
+    k.type(byBreak ? "\x14\r\x03" : "\x14\r");  // Ctrl-T: the key line on
+    k.pause();
+    k.type("y");  // the key prompt's key
+    f.startProgram([&c, byBreak] {
+      c.clearScreen();
+      c.locate(24, 1);
+      c.inputItem("");  // a line end on row 24: the window scrolls, the cursor stays there
+      atStep(0x0108);
+      if (!byBreak) raiseError(kFileNotFound);
+      c.inputItem("");
+    });
+    for (int row = 1; row <= 25; ++row) {
+      std::string text;
+      for (int column = 1; column <= 80; ++column)
+        text.push_back(static_cast<char>(c.cells().at(row, column)));
+      EXPECT_EQ(text.find("9       10"), std::string::npos) << "row " << row << ": " << text;
+    }
+  }
 }
 
 TEST_F(RunTimeFrameTest, BreakWritesItsWordAndExits130) {
@@ -236,6 +270,7 @@ TEST_F(RunTimeFrameTest, SystemVersionIsChecked) {
     EXPECT_EQ(ran, row.status == 0);
     EXPECT_EQ(sys.switchedOff, row.switchedOff);
     EXPECT_EQ(sys.restored, row.switchedOff);
+    EXPECT_EQ(d.opens, row.switchedOff);
     EXPECT_EQ(k.keysRead, 0);
   }
 }

@@ -236,6 +236,62 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
   }
 }
 
+// The terminal's answers to the cursor's shape query are taken whole and never act as keys;
+// bytes that only begin like one decode as the keys they are.
+TEST(KeyDecoderTest, TakesTheTerminalsAnswersWhole) {
+  struct AnswerCase {
+    std::string bytes;
+    bool moreMayCome;
+    std::optional<TerminalAnswer> answer;  // nothing: more bytes needed
+    std::size_t used = 0;
+    int cursorStyle = 0;
+    Key key = named(KeyName::ignored);
+  };
+  constexpr bool more = true;
+  constexpr bool last = false;
+  constexpr std::string_view kXtermAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  const AnswerCase cases[] = {
+      {"\x1bP1$r2 q\x1b\\", more, TerminalAnswer::cursorStyle, 10, 2},
+      {"\x1bP1$r6 q\x1b\\typed", more, TerminalAnswer::cursorStyle, 10, 6},
+      {"\x1bP0$r12 q\x1b\\", last, TerminalAnswer::cursorStyle, 11, 12},  // either status digit
+      {"\x1bP0$r\x1b\\", more, TerminalAnswer::otherStatus, 7},           // the query was refused
+      {"\x1bP1$r0m\x1b\\", more, TerminalAnswer::otherStatus, 9},         // another setting
+      {"\x1b[?62;22c", more, TerminalAnswer::deviceAttributes, 9},
+      {"\x1b[?1;2c", last, TerminalAnswer::deviceAttributes, 7},
+      {std::string(kXtermAttributes), more, TerminalAnswer::deviceAttributes, 35},  // long
+      {std::string(kXtermAttributes.substr(0, 34)), more, std::nullopt},
+      // Still on its way: waited for while more may come.
+      {"\x1bP", more, std::nullopt},
+      {"\x1bP1$r2 q", more, std::nullopt},
+      {"\x1bP1$r2 q\x1b", more, std::nullopt},
+      // Not an answer after all: the keys they are, as before.
+      {"\x1bP", last, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bP1$r2 q", last, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bPa", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bP1$r2 q\x1bx", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bP1$r2\r", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bP1$r" + std::string(40, 'x'), more, TerminalAnswer::none, 2, 0,
+       named(KeyName::alt, 'P')},
+      {"\x1b[>0;95;0c", more, TerminalAnswer::none, 10},  // secondary attributes: never asked
+  };
+  const KeyDecoder decoder;
+  for (const AnswerCase& c : cases) {
+    const DecodeCase shown{c.bytes, c.moreMayCome, std::nullopt, 0};
+    const std::optional<DecodedKey> decoded = decoder.decode(bytesOf(c.bytes), c.moreMayCome);
+    if (!c.answer) {
+      EXPECT_FALSE(decoded.has_value()) << describe(shown);
+      continue;
+    }
+    ASSERT_TRUE(decoded.has_value()) << describe(shown);
+    EXPECT_EQ(decoded->answer, *c.answer) << describe(shown);
+    EXPECT_EQ(decoded->used, c.used) << describe(shown);
+    EXPECT_EQ(decoded->key, c.key) << describe(shown);
+    if (c.answer == TerminalAnswer::cursorStyle) {
+      EXPECT_EQ(decoded->cursorStyle, c.cursorStyle) << describe(shown);
+    }
+  }
+}
+
 // The terminal decodes what it has read so far, with more to come: a key decided on the first
 // bytes of a case must be the case's own key, or the keys would depend on where reads split.
 TEST(KeyDecoderTest, DecidesTheSameKeyOnEveryPrefixThatDecides) {

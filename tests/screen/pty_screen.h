@@ -1,7 +1,8 @@
 #pragma once
-// Runs a program on a pseudo-terminal of 25 rows by 80 columns and shows everything it writes on
-// an emulated terminal (libvterm, UTF-8, alternate screen allowed so that a switch to it is seen),
-// which the tests read back: rows as UTF-8 text, cells, the cursor with its visibility and shape.
+// Runs a program on a pseudo-terminal (25 rows by 80 columns unless asked otherwise) and shows
+// everything it writes on an emulated terminal (libvterm, UTF-8, alternate screen allowed so that
+// a switch to it is seen), which the tests read back: rows as UTF-8 text, cells, the cursor with
+// its visibility, shape and blinking, the bells. The terminal answers the program's queries.
 // Rows and columns count from 1, as the program's own do. Nothing here sleeps for a fixed time:
 // every wait polls the terminal until a condition holds or a deadline passes.
 
@@ -26,6 +27,17 @@ struct CursorState {
   int column = 1;
   bool visible = true;
   CursorShape shape = CursorShape::block;
+  bool blinking = true;
+};
+
+// The terminal the program meets.
+struct TerminalSetup {
+  int rows = 25;
+  int columns = 80;
+  // Whether it answers a status-string query (DECRQSS); it always answers the device attributes.
+  bool answersStatusQueries = true;
+  // What the terminal has been sent before the program starts (the user's cursor shape, ...).
+  std::string before;
 };
 
 class PtyScreen {
@@ -48,7 +60,8 @@ class PtyScreen {
   // Starts argv[0] (a path) with argv in workDir, the pty's slave as its controlling terminal and
   // standard streams, and exactly the environment env ("NAME=value" entries).
   PtyScreen(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-            const std::vector<std::string>& env, Start start = Start::sessionLeader);
+            const std::vector<std::string>& env, const TerminalSetup& setup = {},
+            Start start = Start::sessionLeader);
   // Kills the child if it still runs, then reaps it.
   ~PtyScreen();
   PtyScreen(const PtyScreen&) = delete;
@@ -86,6 +99,10 @@ class PtyScreen {
   // Whether the program ever switched the terminal to its alternate screen.
   bool altScreenSeen() const { return altScreenSeen_; }
   int bells() const { return bells_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  // The first row that reads text, 0 when none does.
+  int rowShowing(std::string_view text) const;
   // Every row and the cursor, for failure messages.
   std::string dump() const;
 
@@ -97,6 +114,9 @@ class PtyScreen {
   void readAvailable(std::chrono::milliseconds timeout);
   void writeAll(std::string_view bytes);
 
+  int rows_;
+  int columns_;
+  bool answersStatusQueries_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
@@ -106,6 +126,7 @@ class PtyScreen {
   bool closed_ = false;
   bool cursorVisible_ = true;
   CursorShape cursorShape_ = CursorShape::block;
+  bool cursorBlinking_ = true;
   bool altScreenSeen_ = false;
   int bells_ = 0;
 };

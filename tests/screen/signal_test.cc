@@ -82,7 +82,7 @@ class SignalTest : public ScreenTest {
     startInShell(
         "ulimit -c 0; stty -g >before; sh -c 'echo $$ >pid; exec \"$BIN\"'; echo $? >status; "
         "stty -g >after",
-        start);
+        {}, start);
   }
   pid_t programPid() {
     std::string text;

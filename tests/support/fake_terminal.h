@@ -3,6 +3,7 @@
 // without one: keys are queued by the test, standard output is collected in a string.
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace twolist::fakes {
 
 class FakeDisplay final : public host::Display {
  public:
+  void open() override {
+    ++opens;
+    if (whenOpened) whenOpened();
+  }
   void changed(const host::ScreenCells&, const host::CursorView& cursor) override { last = cursor; }
   void flush(const host::ScreenCells&, const host::CursorView& cursor) override {
     last = cursor;
@@ -30,8 +35,10 @@ class FakeDisplay final : public host::Display {
     closed = true;
   }
 
+  std::function<void()> whenOpened;
   host::CursorView last;
   std::vector<host::CursorView> flushed;  // the cursor of every flush, in order
+  int opens = 0;
   int flushes = 0;
   int bells = 0;
   bool closed = false;

@@ -5,6 +5,8 @@ namespace twolist::host {
 PosixHost::PosixHost() : system_(terminal_.keyboardFd(), terminal_.displayFd()) {
   streams_.usePulse(pulse_);
   terminal_.usePulse(pulse_);
+  terminal_.whenGiveBackChanges(
+      [](std::string_view bytes) { PosixSystem::useCursorGiveBack(bytes); });
   system_.usePulse(pulse_);
   pulse_.add([this] { actOnSignals(); });
 }

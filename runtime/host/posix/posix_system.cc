@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace twolist::host {
@@ -23,8 +25,12 @@ constexpr std::array kFixedEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 constexpr std::array kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// The attributes and the cursor as a shell expects them, in one write when a crash ends the run.
-constexpr char kCrashResets[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+// The attributes and the cursor as a shell expects them, in one write when a crash ends the run:
+// the attribute reset, then the cursor shown with the shape it had at start (useCursorGiveBack;
+// the terminal's default shape until told).
+constexpr char kAttributeReset[] = "\x1b[0m";
+char crashResets[96] = "\x1b[0m\x1b[0 q\x1b[?25h";
+volatile std::sig_atomic_t crashResetsSize = sizeof "\x1b[0m\x1b[0 q\x1b[?25h" - 1;
 
 // What the handlers read and write. Only sig_atomic_t flags change while a handler may run.
 volatile std::sig_atomic_t recordedEnding = 0;
@@ -58,7 +64,7 @@ extern "C" void giveBackAndCrash(int signal, siginfo_t* info, void* /*context*/)
   if (crashRestoresMode != 0) tcsetattr(crashKeyboardFd, TCSAFLUSH, &crashMode);
   if (crashDisplayFd >= 0) {
     [[maybe_unused]] const ssize_t n =
-        ::write(crashDisplayFd, kCrashResets, sizeof kCrashResets - 1);
+        ::write(crashDisplayFd, crashResets, static_cast<std::size_t>(crashResetsSize));
   }
   sigaction(signal, &previousActions[signal], nullptr);
   // A fault happens again once the handler returns; a signal that was sent is sent again.
@@ -281,6 +287,15 @@ void PosixSystem::takeTerminal() {
   crashRestoresMode = 1;
   setModeQuietly(keyboardFd_, rawModeOf(savedMode_));
   holds_ = true;
+}
+
+void PosixSystem::useCursorGiveBack(std::string_view bytes) {
+  constexpr std::size_t kAttributes = sizeof kAttributeReset - 1;
+  if (kAttributes + bytes.size() > sizeof crashResets) return;  // keeps the last that fitted
+  // The handler writes nothing of it while it is being replaced.
+  crashResetsSize = 0;
+  std::memcpy(crashResets + kAttributes, bytes.data(), bytes.size());
+  crashResetsSize = static_cast<std::sig_atomic_t>(kAttributes + bytes.size());
 }
 
 }  // namespace twolist::host

@@ -18,6 +18,8 @@
 //   default a core dump).
 
 #include <termios.h>
+#include <csignal>
+#include <string_view>
 
 #include "runtime/host/posix/host_pulse.h"
 #include "runtime/host/system.h"
@@ -72,6 +74,10 @@ class PosixSystem final : public System {
   // After a stop: switches to raw mode again when the process is in the foreground. Returns
   // whether the terminal is the program's again; in the background it is left as it is.
   bool resume();
+  // The bytes that a crash writes to the display, after the attribute reset, to show the cursor
+  // again with the shape it had at start (at most 90; CSI 0 SP q and CSI ? 25 h until told
+  // otherwise).
+  static void useCursorGiveBack(std::string_view bytes);
 
  private:
   void takeTerminal();
