@@ -79,5 +79,11 @@ int main(int argc, char** argv) {
   Console console(host.display(), host.keyboard(), host.streams());
   RunTimeFrame frame(console, host.system(), host.streams());
   frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
-  return frame.startProgram([&] { mainRoutine(console, channels); });
+  const int status = frame.startProgram([&] { mainRoutine(console, channels); });
+  // A run that a signal ended (or one that came as the run ended) ends the process by that same
+  // signal, as its callers expect; everything is written out and the terminal is back.
+  if (const int signal = host::PosixSystem::endingSignal(); signal != 0) {
+    host::PosixSystem::endBySignal(signal);
+  }
+  return status;
 }

@@ -306,29 +306,49 @@ bool ChannelTable::atEndAfterAll(int channel) {
 void ChannelTable::writeLine(int channel, std::string_view text) {
   FileChannel& out = openOn(channel);
   if (out.mode != ChannelMode::output) raiseError(kBadFileMode);
+  // A signal that ends the run while the line is put waits until the whole line is in: no report
+  // ends in the middle of a line.
+  std::optional<host::EndingSignal> signal;
   if (out.isDevice) {
     // A device never receives the end mark.
     std::string passed;
     std::remove_copy(text.begin(), text.end(), std::back_inserter(passed), kEndMark);
-    putBytes(out, passed.data(), passed.size());
+    putBytes(out, passed.data(), passed.size(), signal);
   } else {
-    putBytes(out, text.data(), text.size());
+    putBytes(out, text.data(), text.size(), signal);
   }
   constexpr char kLineEnd[] = {kCr, kLf};
-  putBytes(out, kLineEnd, sizeof kLineEnd);
-  if (out.isDevice) flushChannel(out, false);
+  putBytes(out, kLineEnd, sizeof kLineEnd, signal);
+  if (out.isDevice) flushForLine(out, signal);
+  if (signal) throw *signal;
 }
 
 // A full buffer is written out only when the next byte comes, so the last block of a file always
 // waits for the closing.
-void ChannelTable::putBytes(FileChannel& channel, const char* data, std::size_t size) {
+void ChannelTable::putBytes(FileChannel& channel, const char* data, std::size_t size,
+                            std::optional<host::EndingSignal>& signal) {
   while (size > 0) {
-    if (channel.bufferPos == channel.capacity()) flushChannel(channel, false);
+    if (channel.bufferPos == channel.capacity()) flushForLine(channel, signal);
     const std::size_t part = std::min(size, channel.capacity() - channel.bufferPos);
     std::memcpy(channel.buffer.data() + channel.bufferPos, data, part);
     channel.bufferPos += part;
     data += part;
     size -= part;
+  }
+}
+
+// The signal is thrown once in a run, so the write-out tried again is not cut short by it. When
+// that write-out fails, the signal still decides how the run ends.
+void ChannelTable::flushForLine(FileChannel& channel, std::optional<host::EndingSignal>& signal) {
+  try {
+    flushChannel(channel, false);
+  } catch (const host::EndingSignal& arrived) {
+    signal = arrived;
+    try {
+      flushChannel(channel, false);
+    } catch (const RunTimeError&) {
+      throw arrived;
+    }
   }
 }
 
@@ -340,19 +360,27 @@ void ChannelTable::flushChannel(FileChannel& channel, bool closing) {
     if (closing && isHardware(failure)) dropChannel(number);
     raiseError(transferError(failure, isDevice));
   };
+  if (channel.cutRefused) {
+    // The file still holds its old content: a block written now would stand over its start.
+    channel.bufferPos = 0;
+    return;
+  }
   if (channel.truncatePending) {
     channel.truncatePending = false;
     // Still at the file's start: this empties it.
     if (const FileFailure failure = files_.cutAtPosition(channel.handle);
         failure != FileFailure::none) {
+      channel.cutRefused = true;
       refused(failure);
     }
   }
   const std::size_t size = channel.bufferPos;
-  channel.bufferPos = 0;
   if (size == 0) return;
   std::size_t written = 0;
+  // The bytes stay counted until the write returns: when a signal ends the run during it, the
+  // ending writes them out.
   const FileFailure failure = files_.write(channel.handle, channel.buffer.data(), size, written);
+  channel.bufferPos = 0;
   const bool full = failure == FileFailure::noSpace || failure == FileFailure::fileTooLarge;
   if (full || (failure == FileFailure::none && written < size)) {
     dropChannel(number);

@@ -7,10 +7,14 @@
 // ends the data and is never consumed. Lines written end with CR LF and nothing else. Disk files
 // move through a 512-byte buffer with one host read or write per block; devices (character
 // devices and FIFOs) move one byte at a time and know no end mark. An output file keeps its old
-// content until its buffer is first written out, when it is cut to length zero.
+// content until its buffer is first written out, when it is cut to length zero; when that cut
+// fails, the file keeps its old content for good (later write-outs drop their bytes). A signal
+// that ends the run during a host call (host::EndingSignal) leaves through the table with the
+// channel as it was before the call, so the ending can still write its buffer out.
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "runtime/channels/channel_mode.h"
 #include "runtime/channels/file_channel.h"
 #include "runtime/host/file_system.h"
+#include "runtime/host/system.h"
 
 namespace twolist {
 
@@ -89,7 +94,10 @@ class ChannelTable {
   }
   // The next block into a buffer that has been used up.
   bool refill(FileChannel& channel);
-  void putBytes(FileChannel& channel, const char* data, std::size_t size);
+  // signal: an ending signal that came while the line was put, held until the line is in.
+  void putBytes(FileChannel& channel, const char* data, std::size_t size,
+                std::optional<host::EndingSignal>& signal);
+  void flushForLine(FileChannel& channel, std::optional<host::EndingSignal>& signal);
   void flushChannel(FileChannel& channel, bool closing);
   void closeChannel(int channel);
   // Closes the handle without writing and frees the number.

@@ -20,6 +20,7 @@ struct FileChannel {
   bool isDevice = false;         // a character device or a FIFO: one byte at a time, no end mark
   bool dataLeft = true;          // input: cleared for good at the end of the data
   bool truncatePending = false;  // output: the file is still to be cut at its first write-out
+  bool cutRefused = false;       // output: the cut failed; nothing is ever written over the file
   std::array<char, kBufferSize> buffer{};
   std::size_t bufferCount = 0;  // input: bytes the last read placed in the buffer
   std::size_t bufferPos = 0;    // input: next byte to take; output: bytes waiting

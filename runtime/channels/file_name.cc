@@ -49,7 +49,6 @@ Normalised normalise(std::string_view name) {
   std::size_t extension = 0;
   bool dotSeen = false;
   bool dotLed = false;  // "." or "..", still to be removed
-  bool pattern = false;
 
   // Ends the component that began at start; false when it climbs above the root. A "." goes
   // with its separator: the one after it, or for the last component the one before it, unless
@@ -78,7 +77,7 @@ Normalised normalise(std::string_view name) {
       if (path.size() > kLongestPath) return {{}, kBadFileName};
       start = path.size();
       base = extension = 0;
-      dotSeen = dotLed = pattern = false;
+      dotSeen = dotLed = false;
       continue;
     }
     const char c = upper(raw);
@@ -106,11 +105,14 @@ Normalised normalise(std::string_view name) {
     } else {
       continue;  // bytes past the third of the extension are dropped
     }
-    if (c == '*' || c == '?') pattern = true;
     if (path.size() > kLongestPath) return {{}, kBadFileName};
   }
-  if (pattern) return {{}, kBadFileName};
   if (!finish(true)) return {{}, kBadFileName};
+  // The last component names the file, also when a detour removed the one typed after it
+  // ("FOO?\."): a pattern there names none. Dropped bytes were never appended.
+  if (path.find_first_of("*?", path.find_last_of("\\/") + 1) != std::string::npos) {
+    return {{}, kBadFileName};
+  }
   return result;
 }
 

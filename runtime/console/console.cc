@@ -183,6 +183,12 @@ void Console::waitForKey() {
   keyboard_.readKey();
 }
 
+void Console::switchOffKeyLine() {
+  if (!screen_.keyLineOn()) return;
+  screen_.setKeyLine(false);
+  changed();
+}
+
 void Console::close() {
   if (screen_.keyLineOn()) screen_.setKeyLine(false);
   streams_.flushOutput();

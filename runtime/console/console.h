@@ -38,6 +38,9 @@ class Console {
 
   // Asks, once at start, whether standard output and then standard input are the terminal.
   void decideRoutes();
+  // Takes over the display, once the keyboard is in raw mode: the display learns what the
+  // close gives back. Nothing is shown.
+  void open() { display_.open(); }
   bool outputIsScreen() const { return outputIsScreen_; }
   bool inputIsKeyboard() const { return inputIsKeyboard_; }
 
@@ -60,8 +63,11 @@ class Console {
   void discardTypeAhead();
   // Waits for any key, without echo. Only used when both routes are the terminal.
   void waitForKey();
+  // Row 25 is blanked if the key line is on, so that the run time's ending texts never mix
+  // with the labels.
+  void switchOffKeyLine();
   // The end of the run: the key line is switched off, everything is drawn and the cursor is shown
-  // with its default shape at the cursor's place. The screen is not cleared.
+  // with the shape it had at start, below the last row of text. The screen is not cleared.
   void close();
 
   // Storing the delivered item as a text may fail with a run-time error, which the entry answers

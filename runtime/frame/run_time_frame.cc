@@ -1,5 +1,6 @@
 #include "runtime/frame/run_time_frame.h"
 
+#include <new>
 #include <string>
 
 #include "runtime/errors/message_catalogue.h"
@@ -25,21 +26,33 @@ int RunTimeFrame::startProgram(const std::function<void()>& mainRoutine) {
   console_.decideRoutes();
   system_.switchOffBreakChecking();
   breakCheckingOff_ = true;
+  console_.open();
 
+  try {
+    runMainRoutine(mainRoutine);
+    return finishRun();
+  } catch (...) {
+    // A fault of the program: the user gets the terminal back before it ends the process.
+    giveBackTerminal();
+    throw;
+  }
+}
+
+void RunTimeFrame::runMainRoutine(const std::function<void()>& mainRoutine) {
   try {
     mainRoutine();
     endingNumber_ = 0;
   } catch (const NormalEndRequest&) {
     endingNumber_ = 0;
   } catch (const RunTimeError& error) {
-    reportError(error);
+    untilSignal([&] { reportError(error); });
+  } catch (const std::bad_alloc&) {
+    untilSignal([&] { reportError(RunTimeError{kOutOfMemory}); });
   } catch (const BreakRequest&) {
-    console_.discardTypeAhead();
-    endingNumber_ = MessageCatalogue::kBreak;
-    failureStatus_ = kBreakStatus;
-    console_.writeSystemText(MessageCatalogue::text(MessageCatalogue::kBreak));
+    untilSignal([&] { breakEnding(); });
+  } catch (const host::EndingSignal& signal) {
+    noteSignal(signal);
   }
-  return finishRun();
 }
 
 int RunTimeFrame::startUpFailure(std::uint16_t number) {
@@ -56,27 +69,57 @@ int RunTimeFrame::startUpFailure(std::uint16_t number) {
 void RunTimeFrame::reportError(const RunTimeError& error) {
   endingNumber_ = errorEntry(error.number);
   if (!failureStatus_) failureStatus_ = error.number;
+  console_.switchOffKeyLine();
   console_.writeSystemText(errorReport(error.number, currentCallSite));
+}
+
+void RunTimeFrame::breakEnding() {
+  endingNumber_ = MessageCatalogue::kBreak;
+  failureStatus_ = kBreakStatus;
+  console_.discardTypeAhead();
+  console_.switchOffKeyLine();
+  console_.writeSystemText(MessageCatalogue::text(MessageCatalogue::kBreak));
+}
+
+bool RunTimeFrame::untilSignal(const std::function<void()>& part) {
+  try {
+    part();
+    return false;
+  } catch (const host::EndingSignal& signal) {
+    noteSignal(signal);
+    return true;
+  }
+}
+
+void RunTimeFrame::noteSignal(const host::EndingSignal& signal) {
+  if (!endingSignal_) endingSignal_ = signal.number;
 }
 
 int RunTimeFrame::finishRun() {
   // A step that fails is reported and the steps begin again; each failing channel has left the
-  // table before its error was raised, so this ends.
+  // table before its error was raised, so this ends. After a signal they begin again too, so
+  // that what is still open is written out.
   for (bool done = false; !done;) {
     try {
       for (const std::function<void()>& step : endList_) step();
       done = true;
     } catch (const RunTimeError& error) {
-      reportError(error);
+      untilSignal([&] { reportError(error); });
+    } catch (const host::EndingSignal& signal) {
+      noteSignal(signal);
     }
   }
   const bool errorOrBreak =
       endingNumber_ != 0 && endingNumber_ < MessageCatalogue::kStartUpFailures;
-  if (errorOrBreak && console_.outputIsScreen() && console_.inputIsKeyboard()) keyPrompt();
+  if (!endingSignal_ && errorOrBreak && console_.outputIsScreen() && console_.inputIsKeyboard()) {
+    untilSignal([this] { keyPrompt(); });
+  }
 
-  if (consoleStarted_) console_.close();
+  // Cut short by a signal, the closing runs once more: the signal comes only once.
+  if (consoleStarted_ && untilSignal([this] { console_.close(); })) console_.close();
+  if (untilSignal([this] { streams_.flushOutput(); })) streams_.flushOutput();
   if (breakCheckingOff_) system_.restoreBreakChecking();
-  streams_.flushOutput();
+  if (endingSignal_) return kSignalStatusBase + *endingSignal_;
   return failureStatus_.value_or(0);
 }
 
@@ -88,6 +131,15 @@ void RunTimeFrame::keyPrompt() {
   console_.discardTypeAhead();
   console_.waitForKey();
   console_.writeSystemText("\r\n");
+}
+
+void RunTimeFrame::giveBackTerminal() noexcept {
+  try {
+    if (consoleStarted_) console_.close();
+  } catch (...) {
+    // Nothing more can be shown; the mode is still put back.
+  }
+  if (breakCheckingOff_) system_.restoreBreakChecking();
 }
 
 }  // namespace twolist

@@ -3,10 +3,19 @@
 // break) and the exit status. Every ending runs the registered ending steps first (closing the
 // channels still open); an error raised by such a step is reported like any other and the steps
 // begin again. After an error or a break, when screen and keyboard are both the terminal, the key
-// prompt waits for a key. Then the console and the terminal mode are put back.
+// prompt waits for a key. Then the console and the terminal mode are put back. The key line is
+// switched off before the report or "*Break*" is written, so that neither mixes with it.
+//
+// A signal from outside that ends the run (host::EndingSignal, from any host call, the ending's
+// own included) ends it as an ending does, with no report and no key prompt: whatever the
+// ending was doing goes on (the steps, the closing of the console), then the terminal mode is
+// put back. An escaping std::bad_alloc is run-time error 7 ("Out of memory"). Any other
+// exception is a fault of the program: the console and the terminal mode are put back and it
+// leaves startProgram, nothing else done.
 //
 // Exit status: 0 for a normal end; n for a run ended by run-time error n (when the ending itself
-// raises further errors, the first error decides); 130 for a break; 1 when the start-up fails.
+// raises further errors, the first error decides); 130 for a break; 1 when the start-up fails;
+// 128 + n for a run ended by signal n (which the host then re-raises).
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +33,7 @@ class RunTimeFrame {
  public:
   static constexpr int kBreakStatus = 130;
   static constexpr int kStartUpFailureStatus = 1;
+  static constexpr int kSignalStatusBase = 128;
 
   RunTimeFrame(Console& console, host::System& system, host::StandardStreams& streams);
 
@@ -41,9 +51,17 @@ class RunTimeFrame {
 
  private:
   int startUpFailure(std::uint16_t number);
+  void runMainRoutine(const std::function<void()>& mainRoutine);
   void reportError(const RunTimeError& error);
+  void breakEnding();
   int finishRun();
   void keyPrompt();
+  // Runs a part of the ending; a signal that ends the run during it is noted and the part left
+  // unfinished. True when that happened.
+  bool untilSignal(const std::function<void()>& part);
+  void noteSignal(const host::EndingSignal& signal);
+  // Puts back the console and the terminal mode, for a fault of the program.
+  void giveBackTerminal() noexcept;
 
   Console& console_;
   host::System& system_;
@@ -51,6 +69,7 @@ class RunTimeFrame {
   std::vector<std::function<void()>> endList_;
   std::uint16_t endingNumber_ = 0;
   std::optional<int> failureStatus_;
+  std::optional<int> endingSignal_;
   bool consoleStarted_ = false;
   bool breakCheckingOff_ = false;
 };

@@ -1,6 +1,9 @@
 #pragma once
 // The terminal that shows the Console's cell model. The model is the truth; a Display only
-// mirrors it, drawing changed cells no more often than the terminal can usefully show them.
+// mirrors it, drawing changed cells no more often than the terminal can usefully show them. The
+// cells handed to it are the Console's own and stay valid until close: a Display may draw them
+// later. A drawing that has to wait for the terminal may leave by EndingSignal (system.h) when a
+// signal ends the run; the next drawing then repaints the whole screen.
 
 #include "runtime/host/screen_cells.h"
 
@@ -10,19 +13,26 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  // The cells or the cursor may have changed. Cheap: draws only when enough time has passed
-  // since the last drawing (about 60 times a second at most), otherwise remembers to.
+  // The start of the run, once the keyboard is in raw mode and before anything is drawn: the
+  // display learns what close must give back (the cursor's shape). May wait briefly for the
+  // terminal's answer.
+  virtual void open() = 0;
+
+  // The cells or the cursor may have changed. Cheap, and it draws nothing itself: the host
+  // shows the model within a short time (about 50 ms), whatever the program does next, and
+  // draws about 60 times a second at most.
   virtual void changed(const ScreenCells& cells, const CursorView& cursor) = 0;
 
   // Brings the terminal up to date now: before waiting for a key, and before text that does not
   // go through the cell model reaches the terminal.
   virtual void flush(const ScreenCells& cells, const CursorView& cursor) = 0;
 
-  // Sounds the terminal's bell.
+  // Sounds the terminal's bell; bells asked for within one drawing interval ring once.
   virtual void bell() = 0;
 
-  // The end of the run: draws what is left, then shows the cursor with the terminal's default
-  // shape at cursor's place. The screen is left as it is.
+  // The end of the run: draws what is left, then puts the terminal's cursor at column 1 of the
+  // row below the last row that shows text, for the shell, and shows it with the shape it had
+  // at start. The screen is left as it is.
   virtual void close(const ScreenCells& cells, const CursorView& cursor) = 0;
 };
 

@@ -3,8 +3,10 @@
 // goes through this interface, so a test can stand in for the host and fail any call.
 //
 // Paths are host byte strings relative to the program's drive C directory, with "/" between
-// components; "" is that directory itself. No call ever throws: each returns FileFailure::none on
-// success, or the kind of refusal, and leaves its out-parameters unspecified on failure.
+// components; "" is that directory itself. Each call returns FileFailure::none on success, or the
+// kind of refusal, and leaves its out-parameters unspecified on failure. No call throws, but read
+// and write may leave by EndingSignal (system.h) when a signal ends the run; they have then
+// transferred no byte.
 
 #include <cstddef>
 #include <cstdint>

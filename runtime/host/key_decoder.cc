@@ -1,6 +1,7 @@
 #include "runtime/host/key_decoder.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "runtime/host/cp437.h"
@@ -13,7 +14,9 @@ using Bytes = std::span<const std::uint8_t>;
 using Result = std::optional<DecodedKey>;
 
 constexpr std::uint8_t kEsc = 0x1B;
-// A sequence that runs on this long without its final byte is garbage, not a key.
+// A sequence whose final byte is not among its first this many bytes is garbage, not a key:
+// those bytes are taken as one ignored key and what follows them is read afresh, so that where
+// the reads happen to split the bytes never decides.
 constexpr std::size_t kLongestSequence = 32;
 
 // Modifier bits as the parameter m of "ESC [ n ; m X" gives them: m - 1.
@@ -120,8 +123,9 @@ struct Sequence {
 Sequence scanSequence(Bytes bytes, std::size_t start) {
   Sequence s;
   s.parameters.push_back(0);
+  const std::size_t end = std::min(bytes.size(), kLongestSequence);
   std::size_t i = start;
-  for (; i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F; ++i) {
+  for (; i < end && bytes[i] >= 0x30 && bytes[i] <= 0x3F; ++i) {
     const std::uint8_t b = bytes[i];
     if (b == ';') {
       s.parameters.push_back(0);
@@ -133,11 +137,11 @@ Sequence scanSequence(Bytes bytes, std::size_t start) {
     }
   }
   // rxvt ends its Shift forms of "ESC [ n ~" with '$', an intermediate byte elsewhere.
-  const bool rxvtShift = i < bytes.size() && bytes[i] == '$' && i > start;
+  const bool rxvtShift = i < end && bytes[i] == '$' && i > start;
   if (!rxvtShift) {
-    for (; i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F; ++i) s.plainParameters = false;
+    for (; i < end && bytes[i] >= 0x20 && bytes[i] <= 0x2F; ++i) s.plainParameters = false;
   }
-  if (i >= kLongestSequence) {
+  if (i == kLongestSequence) {
     s.used = i;
     return s;
   }
@@ -200,6 +204,72 @@ Key ss3Key(const Sequence& s) {
   return modified(cursorKey(s.final), modifiers);
 }
 
+// A terminal's answer may list many settings (xterm's device attributes take 35 bytes); keys
+// never take so long.
+constexpr std::size_t kLongestAnswer = 128;
+
+// The answer to the primary device attributes query: "ESC [ ?", digits and ';', then 'c'.
+enum class AnswerForm { answer, prefix, other };
+
+AnswerForm scanDeviceAttributes(Bytes bytes, std::size_t& used) {
+  constexpr std::string_view kLead = "\x1b[?";
+  for (std::size_t i = 0; i < kLead.size(); ++i) {
+    if (i == bytes.size()) return AnswerForm::prefix;
+    if (bytes[i] != static_cast<std::uint8_t>(kLead[i])) return AnswerForm::other;
+  }
+  for (std::size_t i = kLead.size(); i < kLongestAnswer; ++i) {
+    if (i == bytes.size()) return AnswerForm::prefix;
+    const std::uint8_t b = bytes[i];
+    if (b == 'c' && i > kLead.size()) {
+      used = i + 1;
+      return AnswerForm::answer;
+    }
+    if (!(b >= '0' && b <= '9') && b != ';') return AnswerForm::other;
+  }
+  return AnswerForm::other;
+}
+
+// A status string, the terminal's answer to DECRQSS: "ESC P", the status digit, "$ r", the
+// text (printable bytes), and the string terminator "ESC \\".
+AnswerForm scanStatusString(Bytes bytes, std::size_t& textEnd) {
+  constexpr std::string_view kLead = "\x1bP?$r";  // '?' stands for the status digit
+  for (std::size_t i = 0; i < kLead.size(); ++i) {
+    if (i == bytes.size()) return AnswerForm::prefix;
+    const std::uint8_t b = bytes[i];
+    const bool fits =
+        kLead[i] == '?' ? (b == '0' || b == '1') : b == static_cast<std::uint8_t>(kLead[i]);
+    if (!fits) return AnswerForm::other;
+  }
+  for (std::size_t i = kLead.size(); i < kLongestSequence; ++i) {
+    if (i == bytes.size()) return AnswerForm::prefix;
+    const std::uint8_t b = bytes[i];
+    if (b == kEsc) {
+      if (i + 1 == bytes.size()) return AnswerForm::prefix;
+      if (bytes[i + 1] != '\\') return AnswerForm::other;
+      textEnd = i;
+      return AnswerForm::answer;
+    }
+    if (b < 0x20 || b > 0x7E) return AnswerForm::other;
+  }
+  return AnswerForm::other;
+}
+
+// The status string's text "n SP q" reports the cursor's style n; any other text is another
+// setting, and a refused query has none.
+DecodedKey statusAnswer(Bytes text, std::size_t used) {
+  DecodedKey decoded{kIgnored, used, TerminalAnswer::otherStatus, 0};
+  std::size_t i = 0;
+  int style = 0;
+  for (; i < text.size() && i < 2 && text[i] >= '0' && text[i] <= '9'; ++i) {
+    style = style * 10 + (text[i] - '0');
+  }
+  if (i > 0 && text.size() == i + 2 && text[i] == ' ' && text[i + 1] == 'q') {
+    decoded.answer = TerminalAnswer::cursorStyle;
+    decoded.cursorStyle = style;
+  }
+  return decoded;
+}
+
 bool isAltKeyByte(std::uint8_t b) {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
          b == '=';
@@ -260,6 +330,21 @@ std::optional<DecodedKey> KeyDecoder::decode(Bytes bytes, bool moreMayCome) cons
   const std::uint8_t first = bytes[0];
 
   if (first == kEsc) {
+    // A terminal's answer is waited for while it may still come whole; keys never take its form.
+    std::size_t end = 0;
+    bool answerMayCome = false;
+    switch (scanStatusString(bytes, end)) {
+      case AnswerForm::answer: return statusAnswer(bytes.subspan(5, end - 5), end + 2);
+      case AnswerForm::prefix: answerMayCome = true; break;
+      case AnswerForm::other: break;
+    }
+    switch (scanDeviceAttributes(bytes, end)) {
+      case AnswerForm::answer:
+        return DecodedKey{kIgnored, end, TerminalAnswer::deviceAttributes, 0};
+      case AnswerForm::prefix: answerMayCome = true; break;
+      case AnswerForm::other: break;
+    }
+    if (answerMayCome && moreMayCome) return std::nullopt;
     // The terminal's own sequences win where they differ from the common forms.
     const KeySequence* match = nullptr;
     bool longerMayCome = false;

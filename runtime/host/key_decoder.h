@@ -19,10 +19,21 @@ struct KeySequence {
   Key key;
 };
 
-// One decoded key and how many of the given bytes it took (at least 1).
+// What a terminal sends in answer to a query rather than for a key press.
+enum class TerminalAnswer : std::uint8_t {
+  none,              // a key press
+  cursorStyle,       // the status string of the cursor's style: "ESC P 1 $ r n SP q ESC \"
+  otherStatus,       // any other status string, or a query the terminal refused
+  deviceAttributes,  // the primary device attributes: "ESC [ ? ... c"
+};
+
+// One decoded key and how many of the given bytes it took (at least 1). An answer of the
+// terminal is decoded whole, with key ignored, so that it never acts as a key.
 struct DecodedKey {
   Key key;
   std::size_t used = 1;
+  TerminalAnswer answer = TerminalAnswer::none;
+  int cursorStyle = 0;  // the answer's n (DECSCUSR's parameter), for TerminalAnswer::cursorStyle
 };
 
 class KeyDecoder {
@@ -42,6 +53,8 @@ class KeyDecoder {
   // to it (the short wait after an ESC has not run out). Returns nothing when more bytes are
   // needed to decide, which is only ever the case while moreMayCome is true; bytes empty also
   // gives nothing. An unknown escape sequence is taken whole and gives KeyName::ignored.
+  // A status string (DCS "1 $ r" or "0 $ r" ... ST) is waited for while its bytes still fit
+  // that form; bytes that leave the form, or stop short of it, decode as keys as before.
   std::optional<DecodedKey> decode(std::span<const std::uint8_t> bytes, bool moreMayCome) const;
 
  private:

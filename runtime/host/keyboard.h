@@ -1,5 +1,6 @@
 #pragma once
-// The keyboard of the terminal, read only while keyboard entry waits for a key.
+// The keyboard of the terminal, read only while keyboard entry waits for a key. readKey and
+// keyWaiting may leave by EndingSignal (system.h) when a signal ends the run.
 
 #include "runtime/host/key.h"
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace twolist::host {
 namespace {
@@ -46,43 +47,84 @@ std::optional<int> read16(std::span<const std::uint8_t> data, std::size_t at) {
   return v >= 0x8000 ? v - 0x10000 : v;
 }
 
+// The string capabilities of a compiled entry.
+class StringTable {
+ public:
+  // Nothing when the entry is malformed.
+  static std::optional<StringTable> of(std::span<const std::uint8_t> compiled) {
+    const auto magic = read16(compiled, 0);
+    if (!magic || (*magic != 0432 && *magic != 01036)) return std::nullopt;
+    const std::size_t numberSize = *magic == 01036 ? 4 : 2;
+    int header[5];
+    for (std::size_t i = 0; i < 5; ++i) {
+      const auto v = read16(compiled, 2 + 2 * i);
+      if (!v || *v < 0) return std::nullopt;
+      header[i] = *v;
+    }
+    const auto count = [&](int i) { return static_cast<std::size_t>(header[i]); };
+    const std::size_t names = count(0), booleans = count(1), numbers = count(2), strings = count(3),
+                      tableSize = count(4);
+
+    std::size_t at = 12 + names + booleans;
+    at += at % 2;  // numbers start on an even byte
+    const std::size_t offsets = at + numbers * numberSize;
+    const std::size_t table = offsets + strings * 2;
+    if (table + tableSize > compiled.size()) return std::nullopt;
+    return StringTable(compiled, strings, offsets, table, tableSize);
+  }
+
+  // The capability at index; nothing when it is absent, cancelled, empty or unterminated.
+  std::optional<std::string> at(std::size_t index) const {
+    if (index >= strings_) return std::nullopt;
+    const auto offset = read16(compiled_, offsets_ + 2 * index);
+    if (!offset || *offset < 0) return std::nullopt;  // absent (-1) or cancelled (-2)
+    const auto start = static_cast<std::size_t>(*offset);
+    std::size_t end = start;
+    while (end < tableSize_ && compiled_[table_ + end] != 0) ++end;
+    if (end >= tableSize_ || end == start) return std::nullopt;
+    return std::string(compiled_.begin() + static_cast<std::ptrdiff_t>(table_ + start),
+                       compiled_.begin() + static_cast<std::ptrdiff_t>(table_ + end));
+  }
+
+ private:
+  StringTable(std::span<const std::uint8_t> compiled, std::size_t strings, std::size_t offsets,
+              std::size_t table, std::size_t tableSize)
+      : compiled_(compiled),
+        strings_(strings),
+        offsets_(offsets),
+        table_(table),
+        tableSize_(tableSize) {}
+
+  std::span<const std::uint8_t> compiled_;
+  std::size_t strings_;
+  std::size_t offsets_;
+  std::size_t table_;
+  std::size_t tableSize_;
+};
+
+// Positions of cnorm and cvvis in terminfo's table of string capabilities.
+constexpr std::size_t kCursorNormal = 16;
+constexpr std::size_t kCursorVeryVisible = 20;
+
 }  // namespace
 
 std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compiled) {
   std::vector<KeySequence> keys;
-  const auto magic = read16(compiled, 0);
-  if (!magic || (*magic != 0432 && *magic != 01036)) return keys;
-  const std::size_t numberSize = *magic == 01036 ? 4 : 2;
-  int header[5];
-  for (std::size_t i = 0; i < 5; ++i) {
-    const auto v = read16(compiled, 2 + 2 * i);
-    if (!v || *v < 0) return keys;
-    header[i] = *v;
-  }
-  const auto count = [&](int i) { return static_cast<std::size_t>(header[i]); };
-  const std::size_t names = count(0), booleans = count(1), numbers = count(2), strings = count(3),
-                    tableSize = count(4);
-
-  std::size_t at = 12 + names + booleans;
-  at += at % 2;  // numbers start on an even byte
-  const std::size_t offsets = at + numbers * numberSize;
-  const std::size_t table = offsets + strings * 2;
-  if (table + tableSize > compiled.size()) return keys;
-
+  const std::optional<StringTable> table = StringTable::of(compiled);
+  if (!table) return keys;
   for (const Capability& c : kKeyCapabilities) {
-    if (c.index >= strings) continue;
-    const auto offset = read16(compiled, offsets + 2 * c.index);
-    if (!offset || *offset < 0) continue;  // absent (-1) or cancelled (-2)
-    const auto start = static_cast<std::size_t>(*offset);
-    std::size_t end = start;
-    while (end < tableSize && compiled[table + end] != 0) ++end;
-    if (end >= tableSize || end == start) continue;
-    keys.push_back(
-        KeySequence{std::string(compiled.begin() + static_cast<std::ptrdiff_t>(table + start),
-                                compiled.begin() + static_cast<std::ptrdiff_t>(table + end)),
-                    c.key});
+    if (std::optional<std::string> bytes = table->at(c.index)) {
+      keys.push_back(KeySequence{std::move(*bytes), c.key});
+    }
   }
   return keys;
+}
+
+TerminfoCursor parseTerminfoCursor(std::span<const std::uint8_t> compiled) {
+  const std::optional<StringTable> table = StringTable::of(compiled);
+  if (!table) return {};
+  return TerminfoCursor{table->at(kCursorNormal).value_or(""),
+                        table->at(kCursorVeryVisible).value_or("")};
 }
 
 }  // namespace twolist::host

@@ -1,10 +1,11 @@
 #pragma once
-// The key sequences that a terminal's compiled terminfo description assigns to the keys of the
-// line editor, parsed from the description's compiled form: nothing beyond the C++ library is
-// needed.
+// What the program takes from a terminal's compiled terminfo description: the key sequences of
+// the line editor's keys and the cursor's shapes, parsed from the compiled form: nothing beyond
+// the C++ library is needed.
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "runtime/host/key_decoder.h"
@@ -15,5 +16,15 @@ namespace twolist::host {
 // one with 32-bit numbers, 01036): cursor keys, Home, End, Ins, Del, PgUp, PgDn, F1 to F12 and
 // Shift-Tab. A malformed entry gives none.
 std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compiled);
+
+// The sequences that give a terminal's cursor its shapes, as its description has them.
+struct TerminfoCursor {
+  std::string normal;       // cnorm: the usual cursor
+  std::string veryVisible;  // cvvis: a cursor easier to see
+};
+
+// The cursor sequences of a compiled terminfo entry; empty where the entry has none or is
+// malformed.
+TerminfoCursor parseTerminfoCursor(std::span<const std::uint8_t> compiled);
 
 }  // namespace twolist::host

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -273,6 +274,74 @@ TEST(ChannelFailures, ARefusedWriteOutLosesTheBufferAndTheEndingClosesTheChannel
   EXPECT_FALSE(channels.isOpen(3));
   EXPECT_EQ(files.calls(Call::write), 1);
   EXPECT_EQ(files.content("UL.DAT"), "");
+}
+
+// A report whose cut fails keeps its old content byte for byte: neither a later write-out in the
+// run nor the ending's writes a block over the start of the uncut file.
+TEST(ChannelFailures, ARefusedCutLeavesTheOldContentWhole) {
+  struct Row {
+    const char* name;
+    bool atTheEnding;  // the cut is the ending's (the report never filled a block)
+    FileFailure failure;
+    int error;
+  };
+  const Row rows[] = {
+      {"in the run, a hardware failure", false, FileFailure::ioError, kDeviceIoError},
+      {"in the run, refused", false, FileFailure::accessDenied, kPathFileAccessError},
+      {"at the ending, refused", true, FileFailure::accessDenied, kPathFileAccessError},
+  };
+  const std::string old = std::string(600, 'o') + "\r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeFileSystem files;
+    files.addFile("UL.DAT", old);
+    ChannelTable channels(files);
+    channels.openChannel("ul.dat", 3, kOut);
+    files.failCall(Call::cutAtPosition, 1, row.failure);
+    channels.writeLine(3, std::string(300, 'a'));
+    int error = 0;
+    try {
+      if (!row.atTheEnding) channels.writeLine(3, std::string(300, 'b'));  // the 513th byte
+      channels.closeAllChannels();
+    } catch (const RunTimeError& raised) {
+      error = raised.number;
+    }
+    EXPECT_EQ(error, row.error);
+    // The ending runs the closing again until nothing fails.
+    for (int i = 0; i < 3 && files.openHandles() > 0; ++i) {
+      try {
+        channels.closeAllChannels();
+      } catch (const RunTimeError&) {
+      }
+    }
+    EXPECT_EQ(files.openHandles(), 0u);
+    EXPECT_EQ(files.calls(Call::write), 0);
+    EXPECT_EQ(files.content("UL.DAT"), old);
+  }
+}
+
+// A signal that ends the run during a write-out leaves the line being put whole, and the ending
+// writes out what is left: the report ends with the last line the program wrote, complete.
+TEST(ChannelFailures, ASignalDuringAWriteOutCutsNoLine) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, kOut);
+  files.endRunAtWrite(1, SIGTERM);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string line = "LINE" + std::to_string(i) + std::string(10, '.');
+    expected += line + "\r\n";
+    try {
+      channels.writeLine(3, line);
+    } catch (const host::EndingSignal& signal) {
+      EXPECT_EQ(signal.number, SIGTERM);
+      EXPECT_GT(expected.size(), 512u);  // at the line that crossed the first block
+      break;
+    }
+  }
+  EXPECT_EQ(files.content("UL.DAT"), expected.substr(0, 512));
+  channels.closeAllChannels();
+  EXPECT_EQ(files.content("UL.DAT"), expected);
 }
 
 }  // namespace

@@ -77,6 +77,8 @@ TEST(NormaliseName, RefusesNamesThatBreakTheRules) {
       {"FOO?.TXT", kBadFileName},
       {"sub\\*.txt", kBadFileName},
       {"ABCDEFGH.TX*Y", kBadFileName},  // the * is kept, the Y dropped
+      {"FOO?\\.", kBadFileName},        // a detour leaves the pattern last
+      {"a*\\b\\..\\.", kBadFileName},
       {"FO|O", kBadFileName},
       {"A\x01"
        "B",

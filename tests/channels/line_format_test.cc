@@ -105,6 +105,23 @@ TEST(LineFormat, ReadsTheSameAcrossBufferBoundaries) {
   }
 }
 
+// A host may read fewer bytes than asked: the lines are the same whatever the reads give.
+TEST(LineFormat, ReadsTheSameWhenTheHostReadsLess) {
+  for (const ReadCase& c : readCases()) {
+    for (const std::size_t most : {1u, 2u, 3u}) {
+      FakeFileSystem files;
+      files.addFile("IN.TXT", c.content);
+      for (int nth = 1; nth <= 2 * static_cast<int>(c.content.size()) + 2; ++nth) {
+        files.shortenRead(nth, most);
+      }
+      ChannelTable channels(files);
+      channels.openChannel("in.txt", 1, ChannelMode::input);
+      EXPECT_EQ(readAll(channels, 1), c.lines)
+          << testing::PrintToString(c.content) << " read " << most << " at a time";
+    }
+  }
+}
+
 TEST(LineFormat, ReadsOneBlockPerHostRead) {
   FakeFileSystem files;
   files.addFile("IN.TXT", std::string(1000, 'a') + "\r\n" + std::string(1046, 'b'));

@@ -45,6 +45,7 @@ inline std::string progressRow(std::string_view key2) {
 // is one progress row that was shown whole.
 class ProgressRecordingDisplay final : public host::Display {
  public:
+  void open() override {}
   void changed(const host::ScreenCells& cells, const host::CursorView&) override { look(cells); }
   void flush(const host::ScreenCells& cells, const host::CursorView&) override { look(cells); }
   void bell() override {}

@@ -386,7 +386,7 @@ TEST_F(ConsoleTest, SystemTextGoesRawToRedirectedOutput) {
   EXPECT_EQ(streams.output, "\r\n*Break*");
 }
 
-TEST_F(ConsoleTest, CloseShowsTheCursorWithItsDefaultShape) {
+TEST_F(ConsoleTest, CloseShowsTheCursorAtItsPlace) {
   start();
   console.locate(7, 80);
   console.printText("z");

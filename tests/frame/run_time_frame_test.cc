@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "runtime/errors/run_time_error.h"
@@ -51,6 +54,8 @@ class RunTimeFrameTest : public testing::Test {
 
 TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
   redirect();
+  // The display learns its shape at start only once the keyboard is raw: its answers are read.
+  display.whenOpened = [this] { EXPECT_EQ(system.switchedOff, 1); };
   const int status = run([] {
     atStep(0x0410);
     endProgram();
@@ -61,6 +66,7 @@ TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
   EXPECT_EQ(streams.output, "");
   EXPECT_EQ(system.switchedOff, 1);
   EXPECT_EQ(system.restored, 1);
+  EXPECT_EQ(display.opens, 1);
   EXPECT_TRUE(display.closed);
 }
 
@@ -104,6 +110,37 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
   EXPECT_EQ(streams.output, "");
 }
 
+// An ending on the bottom row writes its texts on row 25 and scrolls the whole screen; the key
+// labels are gone first, so none of them stays beside the texts.
+TEST_F(RunTimeFrameTest, TheKeyLineIsSwitchedOffBeforeTheEndingsTexts) {
+  for (const bool byBreak : {false, true}) {
+    SCOPED_TRACE(byBreak ? "break" : "error");
+    fakes::FakeDisplay d;
+    fakes::FakeKeyboard k;
+    fakes::FakeStreams s;
+    fakes::FakeSystem sys;
+    Console c{d, k, s};
+    RunTimeFrame f{c, sys, s};
+    k.type(byBreak ? "\x14\r\x03" : "\x14\r");  // Ctrl-T: the key line on
+    k.pause();
+    k.type("y");  // the key prompt's key
+    f.startProgram([&c, byBreak] {
+      c.clearScreen();
+      c.locate(24, 1);
+      c.inputItem("");  // a line end on row 24: the window scrolls, the cursor stays there
+      atStep(0x0108);
+      if (!byBreak) raiseError(kFileNotFound);
+      c.inputItem("");
+    });
+    for (int row = 1; row <= 25; ++row) {
+      std::string text;
+      for (int column = 1; column <= 80; ++column)
+        text.push_back(static_cast<char>(c.cells().at(row, column)));
+      EXPECT_EQ(text.find("9       10"), std::string::npos) << "row " << row << ": " << text;
+    }
+  }
+}
+
 TEST_F(RunTimeFrameTest, BreakWritesItsWordAndExits130) {
   streams.outputConsole = false;  // the words go to standard output; the key prompt is skipped
   keyboard.type("abc\x03");
@@ -138,6 +175,71 @@ TEST_F(RunTimeFrameTest, NormalEndWhoseClosingFailsIsNotASuccess) {
   EXPECT_EQ(streams.output, errorReport(kDiskFull, 0x0410));
 }
 
+// A signal from outside ends the run as an ending does, wherever it comes: the steps run (again,
+// when one was cut short), no key is awaited, the console and the terminal mode are put back.
+TEST_F(RunTimeFrameTest, ASignalEndsTheRunThroughTheEnding) {
+  enum class Moment { mainRoutine, endingStep, keyPromptPause };
+  struct Row {
+    const char* name;
+    Moment moment;
+    int endingSteps;
+    std::string output;  // written to the redirected output, or (the key prompt) to the screen
+  };
+  const Row rows[] = {
+      {"in the main routine", Moment::mainRoutine, 1, ""},
+      {"in an ending step after an error", Moment::endingStep, 2,
+       errorReport(kFileNotFound, 0x0108)},
+      {"in the key prompt's pause", Moment::keyPromptPause, 1, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakes::FakeDisplay d;
+    fakes::FakeKeyboard k;
+    fakes::FakeStreams s;
+    fakes::FakeSystem sys;
+    s.outputConsole = s.inputConsole = row.moment == Moment::keyPromptPause;
+    sys.signalInPause = row.moment == Moment::keyPromptPause ? SIGHUP : 0;
+    Console c{d, k, s};
+    RunTimeFrame f{c, sys, s};
+    int steps = 0;
+    f.registerEndingStep([&] {
+      if (++steps == 1 && row.moment == Moment::endingStep) throw host::EndingSignal{SIGHUP};
+    });
+    const int status = f.startProgram([&] {
+      atStep(0x0108);
+      if (row.moment == Moment::mainRoutine) throw host::EndingSignal{SIGHUP};
+      raiseError(kFileNotFound);
+    });
+    EXPECT_EQ(status, 128 + SIGHUP);
+    EXPECT_EQ(steps, row.endingSteps);
+    EXPECT_EQ(s.output, row.output);
+    EXPECT_EQ(k.keysRead, 0);
+    EXPECT_TRUE(d.closed);
+    EXPECT_EQ(sys.restored, 1);
+  }
+}
+
+TEST_F(RunTimeFrameTest, AnEscapingBadAllocIsOutOfMemory) {
+  redirect();
+  const int status = run([] {
+    atStep(0x012C);
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(status, kOutOfMemory);
+  EXPECT_EQ(streams.output, errorReport(kOutOfMemory, 0x012C));
+  EXPECT_EQ(endingSteps, 1);
+}
+
+// Any other exception is a fault of the program: it leaves with the terminal given back and
+// nothing else done, so that it ends the process as a crash does.
+TEST_F(RunTimeFrameTest, AnyOtherEscapingExceptionGivesTheTerminalBackAndLeaves) {
+  EXPECT_THROW(run([] { throw std::logic_error("a fault"); }), std::logic_error);
+  EXPECT_EQ(endingSteps, 0);
+  EXPECT_TRUE(display.closed);
+  EXPECT_EQ(system.restored, 1);
+  EXPECT_EQ(keyboard.keysRead, 0);
+}
+
 TEST_F(RunTimeFrameTest, SystemVersionIsChecked) {
   struct Row {
     host::SystemVersion version;
@@ -168,6 +270,7 @@ TEST_F(RunTimeFrameTest, SystemVersionIsChecked) {
     EXPECT_EQ(ran, row.status == 0);
     EXPECT_EQ(sys.switchedOff, row.switchedOff);
     EXPECT_EQ(sys.restored, row.switchedOff);
+    EXPECT_EQ(d.opens, row.switchedOff);
     EXPECT_EQ(k.keysRead, 0);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,14 @@ std::string describe(const DecodeCase& c) {
   return s + (c.moreMayCome ? "(more may come)" : "(no more)");
 }
 
-TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+const std::vector<DecodeCase>& decodeCases() {
   constexpr bool more = true;
   constexpr bool last = false;
-  const std::vector<DecodeCase> cases = {
+  static const std::vector<DecodeCase> cases = {
       // Plain bytes.
       {"a", more, byte('a'), 1},
       {"\r", more, byte(13), 1},
@@ -170,7 +175,16 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
       {"\x1b[1\r", more, named(KeyName::ignored), 3},    // cut short: the CR is the next key
       {"\x1b\x1b[A", more, named(KeyName::ignored), 4},  // rxvt's Alt-Up
       {"\x1b\x1b[", more, std::nullopt, 0},
-      {"\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 42},  // garbage, not a key
+      // A final byte must come among the first 32 bytes; else those 32 are garbage, not a key,
+      // and what follows them is read afresh, however the reads split the bytes.
+      {"\x1b[" + std::string(28, '0') + "1~", more, named(KeyName::home), 32},
+      {"\x1b[" + std::string(29, '0') + "1~", more, named(KeyName::ignored), 32},
+      {"\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 32},
+      {"\x1b[" + std::string(30, '1'), more, named(KeyName::ignored), 32},
+      {"\x1b[" + std::string(29, '1'), more, std::nullopt, 0},
+      {"\x1b[" + std::string(29, '1'), last, named(KeyName::ignored), 31},
+      {"\x1b[1;" + std::string(29, ' ') + "q", more, named(KeyName::ignored), 32},
+      {"\x1b\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 33},
       {"\x1b\xc3\xa9", more, named(KeyName::ignored), 3},
       // Typed characters beyond ASCII: their code page 437 byte, or refused.
       {"\xc3\xa9", more, byte(0x82), 2},                   // e acute
@@ -201,11 +215,13 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
       {"\x1b", last, byte(27), 1, Setup::withTerminfo},
       {"\x1b[M", more, named(KeyName::ignored), 3},  // without them, not a key
   };
-  for (const DecodeCase& c : cases) {
+  return cases;
+}
+
+TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
+  for (const DecodeCase& c : decodeCases()) {
     const KeyDecoder decoder = decoderFor(c.setup);
-    const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(c.bytes.data()),
-                                              c.bytes.size()};
-    const std::optional<DecodedKey> decoded = decoder.decode(bytes, c.moreMayCome);
+    const std::optional<DecodedKey> decoded = decoder.decode(bytesOf(c.bytes), c.moreMayCome);
     if (!c.key) {
       EXPECT_FALSE(decoded.has_value()) << describe(c);
       continue;
@@ -217,6 +233,78 @@ TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
     EXPECT_EQ(decoded->key.name, c.key->name) << describe(c);
     EXPECT_EQ(decoded->key.byte, c.key->byte) << describe(c);
     EXPECT_EQ(decoded->used, c.used) << describe(c);
+  }
+}
+
+// The terminal's answers to the cursor's shape query are taken whole and never act as keys;
+// bytes that only begin like one decode as the keys they are.
+TEST(KeyDecoderTest, TakesTheTerminalsAnswersWhole) {
+  struct AnswerCase {
+    std::string bytes;
+    bool moreMayCome;
+    std::optional<TerminalAnswer> answer;  // nothing: more bytes needed
+    std::size_t used = 0;
+    int cursorStyle = 0;
+    Key key = named(KeyName::ignored);
+  };
+  constexpr bool more = true;
+  constexpr bool last = false;
+  constexpr std::string_view kXtermAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  const AnswerCase cases[] = {
+      {"\x1bP1$r2 q\x1b\\", more, TerminalAnswer::cursorStyle, 10, 2},
+      {"\x1bP1$r6 q\x1b\\typed", more, TerminalAnswer::cursorStyle, 10, 6},
+      {"\x1bP0$r12 q\x1b\\", last, TerminalAnswer::cursorStyle, 11, 12},  // either status digit
+      {"\x1bP0$r\x1b\\", more, TerminalAnswer::otherStatus, 7},           // the query was refused
+      {"\x1bP1$r0m\x1b\\", more, TerminalAnswer::otherStatus, 9},         // another setting
+      {"\x1b[?62;22c", more, TerminalAnswer::deviceAttributes, 9},
+      {"\x1b[?1;2c", last, TerminalAnswer::deviceAttributes, 7},
+      {std::string(kXtermAttributes), more, TerminalAnswer::deviceAttributes, 35},  // long
+      {std::string(kXtermAttributes.substr(0, 34)), more, std::nullopt},
+      // Still on its way: waited for while more may come.
+      {"\x1bP", more, std::nullopt},
+      {"\x1bP1$r2 q", more, std::nullopt},
+      {"\x1bP1$r2 q\x1b", more, std::nullopt},
+      // Not an answer after all: the keys they are, as before.
+      {"\x1bP", last, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bP1$r2 q", last, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bPa", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bP1$r2 q\x1bx", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bP1$r2\r", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
+      {"\x1bP1$r" + std::string(40, 'x'), more, TerminalAnswer::none, 2, 0,
+       named(KeyName::alt, 'P')},
+      {"\x1b[>0;95;0c", more, TerminalAnswer::none, 10},  // secondary attributes: never asked
+  };
+  const KeyDecoder decoder;
+  for (const AnswerCase& c : cases) {
+    const DecodeCase shown{c.bytes, c.moreMayCome, std::nullopt, 0};
+    const std::optional<DecodedKey> decoded = decoder.decode(bytesOf(c.bytes), c.moreMayCome);
+    if (!c.answer) {
+      EXPECT_FALSE(decoded.has_value()) << describe(shown);
+      continue;
+    }
+    ASSERT_TRUE(decoded.has_value()) << describe(shown);
+    EXPECT_EQ(decoded->answer, *c.answer) << describe(shown);
+    EXPECT_EQ(decoded->used, c.used) << describe(shown);
+    EXPECT_EQ(decoded->key, c.key) << describe(shown);
+    if (c.answer == TerminalAnswer::cursorStyle) {
+      EXPECT_EQ(decoded->cursorStyle, c.cursorStyle) << describe(shown);
+    }
+  }
+}
+
+// The terminal decodes what it has read so far, with more to come: a key decided on the first
+// bytes of a case must be the case's own key, or the keys would depend on where reads split.
+TEST(KeyDecoderTest, DecidesTheSameKeyOnEveryPrefixThatDecides) {
+  for (const DecodeCase& c : decodeCases()) {
+    if (!c.moreMayCome || !c.key) continue;
+    const KeyDecoder decoder = decoderFor(c.setup);
+    const std::span<const std::uint8_t> bytes = bytesOf(c.bytes);
+    for (std::size_t n = 1; n < bytes.size(); ++n) {
+      const std::optional<DecodedKey> decoded = decoder.decode(bytes.first(n), true);
+      if (!decoded) continue;
+      EXPECT_EQ(decoded->key, *c.key) << describe(c) << " decided on " << n << " bytes";
+      EXPECT_EQ(decoded->used, c.used) << describe(c) << " decided on " << n << " bytes";
+    }
   }
 }
 

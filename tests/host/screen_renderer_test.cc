@@ -6,6 +6,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/host/cp437.h"
 #include "tests/support/cell_terminal.h"
@@ -18,7 +20,7 @@ using testing::CellTerminal;
 ScreenCells blankCells() { return ScreenCells{}; }
 
 ShownScreen known(const ScreenCells& cells, CursorView cursor = {}) {
-  return ShownScreen{cells, cursor, TerminalSize{}};
+  return ShownScreen{cells, cursor, TerminalSize{}, Viewport{}};
 }
 
 ScreenCells withText(int row, int column, std::string_view text) {
@@ -82,8 +84,82 @@ TEST(ScreenRendererTest, AsciiStandInsAndSizeChange) {
   EXPECT_EQ(bytes, "\x1b[?25l\x1b[0m\x1b[H\x1b[2JA\x1b[1;1H");
 }
 
+TEST(ScreenRendererTest, ShapesTheCursorWithTheTerminalsOwnSequences) {
+  // As the Linux console's description gives them (cnorm, cvvis).
+  const ScreenRenderer renderer(ScreenRenderer::Glyphs::utf8,
+                                CursorShapes{"\x1b[?25h\x1b[?0c", "\x1b[?25h\x1b[?8c"});
+  EXPECT_EQ(renderer.render(known(blankCells()), blankCells(), {3, 4, true, true}, {}),
+            "\x1b[3;4H\x1b[?25h\x1b[?8c\x1b[?25h");
+  EXPECT_EQ(renderer.render(known(blankCells(), {3, 4, true, true}), blankCells(),
+                            {3, 4, true, false}, {}),
+            "\x1b[?25h\x1b[?0c");
+}
+
+// A terminal smaller than the model shows the part around the cursor.
+TEST(ScreenRendererTest, ViewportFollowsTheCursorOnASmallTerminal) {
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    std::optional<Viewport> shown;
+    CursorView cursor;
+    int textRow;  // a row of text besides the cursor's, 0: none
+    Viewport expected;
+  };
+  const Case cases[] = {
+      {"80x25 shows it all", {25, 80}, std::nullopt, {25, 80, true, false}, 0, {1, 1}},
+      {"larger too", {50, 132}, Viewport{1, 1}, {24, 70, false, false}, 25, {1, 1}},
+      {"the prompt's row at the bottom", {10, 60}, std::nullopt, {11, 36, true, false}, 0, {2, 1}},
+      {"no move while the cursor stays inside", {10, 60}, Viewport{2, 1}, {5, 1}, 0, {2, 1}},
+      {"up as far as the cursor", {10, 60}, Viewport{2, 1}, {1, 1}, 0, {1, 1}},
+      {"down as far as the cursor", {10, 60}, Viewport{2, 1}, {21, 1}, 0, {12, 1}},
+      {"and to the text below it that fits", {10, 60}, Viewport{12, 1}, {24, 1}, 25, {16, 1}},
+      {"not to text too far below", {10, 60}, std::nullopt, {11, 36}, 25, {2, 1}},
+      {"80x24 shows row 25 under the cursor", {24, 80}, std::nullopt, {24, 1}, 25, {2, 1}},
+      {"right as far as the cursor", {10, 60}, Viewport{2, 1}, {11, 75}, 0, {2, 16}},
+      {"back left at a line's start", {10, 60}, Viewport{2, 16}, {12, 1}, 0, {3, 1}},
+      {"one cell", {1, 1}, std::nullopt, {7, 9}, 0, {7, 9}},
+  };
+  for (const Case& c : cases) {
+    ScreenCells cells;
+    if (c.textRow != 0) cells.at(c.textRow, 1) = 'H';
+    EXPECT_EQ(ScreenRenderer::viewportFor(c.shown, cells, c.cursor, c.size), c.expected) << c.name;
+  }
+}
+
+// The shell starts on a row of its own below everything the terminal shows.
+TEST(ScreenRendererTest, HandsTheTerminalBackBelowTheLastRowOfText) {
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    Viewport viewport;
+    std::vector<std::pair<int, int>> text;  // cells that hold a glyph
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"below the closing lines", {25, 80}, {}, {{21, 1}, {23, 36}}, "\x1b[24;1H"},
+      {"text on row 24", {25, 80}, {}, {{24, 80}}, "\x1b[25;1H"},
+      {"text on the bottom row: scroll one", {25, 80}, {}, {{25, 1}}, "\x1b[25;1H\n"},
+      {"nothing shown", {25, 80}, {}, {}, "\x1b[1;1H"},
+      {"a taller terminal has room", {40, 100}, {}, {{25, 1}}, "\x1b[26;1H"},
+      {"within the viewport", {10, 60}, {16, 1}, {{21, 1}, {23, 1}}, "\x1b[9;1H"},
+      {"its bottom row", {10, 60}, {16, 1}, {{25, 60}}, "\x1b[10;1H\n"},
+      {"text outside the viewport does not count",
+       {10, 60},
+       {16, 1},
+       {{20, 1}, {24, 61}},
+       "\x1b[6;1H"},
+  };
+  for (const Case& c : cases) {
+    ScreenCells cells;
+    for (const auto& [row, column] : c.text) cells.at(row, column) = 'x';
+    EXPECT_EQ(ScreenRenderer::handBack(ShownScreen{cells, {}, c.size, c.viewport}), c.expected)
+        << c.name;
+  }
+}
+
 // Renders a run of random changes on terminals of several sizes and checks that the terminal
-// then shows the model's top-left part, never wraps and gets only known sequences.
+// then shows the viewport's part of the model with the cursor in it, never wraps and gets only
+// known sequences.
 TEST(ScreenRendererTest, TerminalShowsTheModelAfterEveryUpdate) {
   const TerminalSize sizes[] = {{25, 80}, {30, 120}, {24, 80}, {10, 40}, {1, 1}};
   for (const TerminalSize size : sizes) {
@@ -109,8 +185,10 @@ TEST(ScreenRendererTest, TerminalShowsTheModelAfterEveryUpdate) {
       const CursorView cursor{1 + static_cast<int>(random() % kScreenRows),
                               1 + static_cast<int>(random() % kScreenColumns), random() % 2 == 0,
                               random() % 2 == 0};
-      terminal.apply(renderer.render(shown, cells, cursor, size));
-      shown = ShownScreen{cells, cursor, size};
+      const Viewport viewport = ScreenRenderer::viewportFor(
+          shown ? std::optional(shown->viewport) : std::nullopt, cells, cursor, size);
+      terminal.apply(renderer.render(shown, cells, cursor, size, viewport));
+      shown = ShownScreen{cells, cursor, size, viewport};
 
       ASSERT_EQ(terminal.faults(), 0) << "step " << step;
       ASSERT_EQ(terminal.wraps(), 0) << "step " << step;
@@ -118,13 +196,15 @@ TEST(ScreenRendererTest, TerminalShowsTheModelAfterEveryUpdate) {
       const int columns = std::min(size.columns, kScreenColumns);
       for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
-          ASSERT_EQ(terminal.at(row, column), glyphOf(cells.at(row, column)))
+          ASSERT_EQ(terminal.at(row, column),
+                    glyphOf(cells.at(row + viewport.top - 1, column + viewport.left - 1)))
               << "step " << step << " at " << row << "," << column;
         }
       }
+      // The cursor's cell is always on the terminal.
       ASSERT_EQ(terminal.cursorVisible(), cursor.visible) << "step " << step;
-      ASSERT_EQ(terminal.row(), std::min(cursor.row, rows)) << "step " << step;
-      ASSERT_EQ(terminal.column(), std::min(cursor.column, columns)) << "step " << step;
+      ASSERT_EQ(terminal.row(), cursor.row - viewport.top + 1) << "step " << step;
+      ASSERT_EQ(terminal.column(), cursor.column - viewport.left + 1) << "step " << step;
       if (cursor.visible) {
         ASSERT_EQ(terminal.cursorShape(), cursor.block ? 2 : 4) << "step " << step;
       }

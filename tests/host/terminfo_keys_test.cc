@@ -100,5 +100,19 @@ TEST(TerminfoKeysTest, MalformedEntriesGiveNothing) {
   EXPECT_EQ(left.count("\x1bOA"), 0u);
 }
 
+TEST(TerminfoKeysTest, ReadsTheCursorsShapes) {
+  const auto entry = compiledEntry(false, 30, {{16, "\x1b[?25h\x1b[?0c"}, {20, "\x1b[?8c"}});
+  const TerminfoCursor cursor = parseTerminfoCursor(entry);
+  EXPECT_EQ(cursor.normal, "\x1b[?25h\x1b[?0c");
+  EXPECT_EQ(cursor.veryVisible, "\x1b[?8c");
+
+  const TerminfoCursor cancelled = parseTerminfoCursor(compiledEntry(true, 30, {{16, ""}}));
+  EXPECT_EQ(cancelled.normal, "");
+  EXPECT_EQ(cancelled.veryVisible, "");  // absent
+  auto badMagic = entry;
+  badMagic[0] = 0x55;
+  EXPECT_EQ(parseTerminfoCursor(badMagic).normal, "");
+}
+
 }  // namespace
 }  // namespace twolist::host

@@ -12,8 +12,7 @@
 
 namespace twolist {
 
-RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view input,
-                                std::optional<rlim_t> fileSizeLimit) {
+RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view input) {
   dir.write("typed.in", input);
   const std::string directory = dir.path().string();
   std::string program = TWOLIST_BINARY;
@@ -37,11 +36,6 @@ RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view in
     close(in);
     close(out);
     close(err);
-    if (fileSizeLimit) {
-      signal(SIGXFSZ, SIG_IGN);  // kept across execve
-      const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
     execve(argv[0], argv, env);
     _exit(127);
   }

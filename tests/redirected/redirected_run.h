@@ -3,8 +3,6 @@
 // standard error written to files, in a session of its own with no controlling terminal, so
 // that no byte of the run can reach a terminal or be read from one.
 
-#include <sys/resource.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +17,8 @@ struct RedirectedRun {
   std::optional<int>
       status;  // the exit code; minus the signal that ended it; nullopt: killed at the deadline
 
-  // Runs the program in dir with input as its standard input. Waits at most 10 seconds. With a
-  // file-size limit, a write that would make any file of the run larger fails (and raises no
-  // signal).
-  static RedirectedRun of(const ScratchDirectory& dir, std::string_view input,
-                          std::optional<rlim_t> fileSizeLimit = std::nullopt);
+  // Runs the program in dir with input as its standard input. Waits at most 10 seconds.
+  static RedirectedRun of(const ScratchDirectory& dir, std::string_view input);
 };
 
 }  // namespace twolist

@@ -170,43 +170,5 @@ TEST_F(RedirectedStreamsTest, WholeJobOnTheWorkedExample) {
   EXPECT_EQ(dir_.read("COMMON.DAT"), "BBB.GIF\r\nDDD.GIF\r\nHHH.GIF\r\n");
 }
 
-// A report that the host refuses to let grow (here the file-size limit) stops the run at the
-// step whose write-out met the refusal, with the report holding exactly what the host took: the
-// file system's gathering of write-outs must not move the failure or lose bytes. Listing 1's
-// lines are 500 bytes and listing 2 holds none of them, so UL.DAT gets them all.
-TEST_F(RedirectedStreamsTest, AReportThatCannotGrowStopsAtTheStepOfItsWriteOut) {
-  struct Case {
-    const char* name;
-    int lines;
-    rlim_t limit;
-    std::uint16_t failingStep;
-  };
-  // 502 bytes a line: with 100 lines the block past 20,000 bytes is written out by the writeLine
-  // of line 41; with 10 lines (5,020 bytes) the block past 4,700 is the last one, written out
-  // when the pass closes its channels.
-  const Case cases[] = {
-      {"a write-out of a writeLine", 100, 20'000, callsite::kUpload.writeReport},
-      {"the write-out at the closing", 10, 4'700, callsite::kUpload.closePass},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string mine;
-    for (int i = 0; i < c.lines; ++i) {
-      const std::string name = "A" + std::to_string(100 + i) + ".GIF";
-      mine += name + std::string(500 - name.size(), '-') + "\r\n";
-    }
-    dir_.write("mine.lst", mine);
-    dir_.write("board.lst", "ZZZ.GIF\r\n");
-    const RedirectedRun run = RedirectedRun::of(dir_, "mine.lst\rboard.lst\r", c.limit);
-    const std::string report =
-        "\r\nDisk full in module TWOLIST  at address " + reportAddress(c.failingStep) + "\r\n";
-    ASSERT_GE(run.output.size(), report.size()) << describe(run);
-    EXPECT_EQ(run.output.substr(run.output.size() - report.size()), report) << describe(run);
-    EXPECT_EQ(run.status, kDiskFull) << describe(run);
-    EXPECT_EQ(dir_.read("UL.DAT"), mine.substr(0, c.limit));
-    EXPECT_FALSE(dir_.holds("DL.DAT"));
-  }
-}
-
 }  // namespace
 }  // namespace twolist

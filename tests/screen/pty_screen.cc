@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,8 +42,11 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 }  // namespace
 
 PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-                     const std::vector<std::string>& env) {
-  vterm_ = vterm_new(kRows, kColumns);
+                     const std::vector<std::string>& env, const TerminalSetup& setup, Start start)
+    : rows_(setup.rows),
+      columns_(setup.columns),
+      answersStatusQueries_(setup.answersStatusQueries) {
+  vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &PtyScreen::onOutput, this);
   screen_ = vterm_obtain_screen(vterm_);
@@ -52,6 +56,7 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  vterm_input_write(vterm_, setup.before.data(), setup.before.size());
 
   // Everything the child needs is made before the fork: only exec-safe calls follow it.
   std::vector<std::string> args = argv;
@@ -61,8 +66,8 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
   std::string directory = workDir.string();
 
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
   child_ = forkpty(&master_, nullptr, nullptr, &size);
   if (child_ < 0) {
     vterm_free(vterm_);
@@ -70,6 +75,27 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
   }
   if (child_ == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
+    if (start == Start::job) {
+      const pid_t job = fork();
+      if (job < 0) _exit(125);
+      if (job > 0) {
+        // Like a shell, this parent takes no part in the job and ends as it ends; it does not
+        // wait for stops.
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      }
+      setpgid(0, 0);
+      // Still in the background until the call is through: SIGTTOU held back lets it through.
+      sigset_t ttou;
+      sigset_t previous;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &ttou, &previous);
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }
@@ -90,6 +116,7 @@ int PtyScreen::onTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<PtyScreen*>(user);
   switch (prop) {
     case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean != 0; break;
+    case VTERM_PROP_CURSORBLINK: self->cursorBlinking_ = value->boolean != 0; break;
     case VTERM_PROP_CURSORSHAPE:
       self->cursorShape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE
                                ? CursorShape::underline
@@ -110,8 +137,12 @@ int PtyScreen::onBell(void* user) {
 }
 
 void PtyScreen::onOutput(const char* bytes, std::size_t length, void* user) {
-  // The terminal's replies (cursor reports, device attributes) and the keys it makes.
-  static_cast<PtyScreen*>(user)->writeAll(std::string_view(bytes, length));
+  // The terminal's replies (cursor reports, device attributes, status strings) and the keys
+  // it makes. libvterm hands over each reply whole.
+  auto* self = static_cast<PtyScreen*>(user);
+  const std::string_view reply(bytes, length);
+  if (!self->answersStatusQueries_ && reply.starts_with("\x1bP")) return;
+  self->writeAll(reply);
 }
 
 void PtyScreen::writeAll(std::string_view bytes) {
@@ -129,6 +160,26 @@ void PtyScreen::writeAll(std::string_view bytes) {
 }
 
 void PtyScreen::send(std::string_view bytes) { writeAll(bytes); }
+
+void PtyScreen::showFromElsewhere(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void PtyScreen::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+  vterm_set_size(vterm_, rows, columns);
+}
+
+termios PtyScreen::mode() const {
+  termios now{};
+  tcgetattr(master_, &now);  // on Linux the master reports the pair's mode
+  return now;
+}
+
+void PtyScreen::setMode(const termios& mode) { tcsetattr(master_, TCSANOW, &mode); }
 
 void PtyScreen::press(VTermKey key, VTermModifier modifiers) {
   vterm_keyboard_key(vterm_, key, modifiers);
@@ -183,7 +234,7 @@ std::optional<int> PtyScreen::waitForExit(std::chrono::milliseconds deadline) {
 std::string PtyScreen::row(int row) const {
   std::string text;
   std::size_t kept = 0;
-  for (int column = 1; column <= kColumns; ++column) {
+  for (int column = 1; column <= columns_; ++column) {
     char32_t c = cell(row, column);
     appendUtf8(text, c);
     if (c != U' ') kept = text.size();
@@ -201,12 +252,20 @@ char32_t PtyScreen::cell(int row, int column) const {
 CursorState PtyScreen::cursor() const {
   VTermPos position{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  return CursorState{position.row + 1, position.col + 1, cursorVisible_, cursorShape_};
+  return CursorState{position.row + 1, position.col + 1, cursorVisible_, cursorShape_,
+                     cursorBlinking_};
+}
+
+int PtyScreen::rowShowing(std::string_view text) const {
+  for (int r = 1; r <= rows_; ++r) {
+    if (row(r) == text) return r;
+  }
+  return 0;
 }
 
 std::string PtyScreen::dump() const {
   std::string text;
-  for (int r = 1; r <= kRows; ++r) {
+  for (int r = 1; r <= rows_; ++r) {
     if (r < 10) text += ' ';
     text += std::to_string(r);
     text += '|';
@@ -219,7 +278,7 @@ std::string PtyScreen::dump() const {
           (c.shape == CursorShape::block       ? "block"
            : c.shape == CursorShape::underline ? "underline"
                                                : "bar") +
-          (closed_ ? ", terminal closed" : "") + "\n";
+          (c.blinking ? " blinking" : " steady") + (closed_ ? ", terminal closed" : "") + "\n";
   return text;
 }
 

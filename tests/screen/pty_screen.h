@@ -1,11 +1,13 @@
 #pragma once
-// Runs a program on a pseudo-terminal of 25 rows by 80 columns and shows everything it writes on
-// an emulated terminal (libvterm, UTF-8, alternate screen allowed so that a switch to it is seen),
-// which the tests read back: rows as UTF-8 text, cells, the cursor with its visibility and shape.
+// Runs a program on a pseudo-terminal (25 rows by 80 columns unless asked otherwise) and shows
+// everything it writes on an emulated terminal (libvterm, UTF-8, alternate screen allowed so that
+// a switch to it is seen), which the tests read back: rows as UTF-8 text, cells, the cursor with
+// its visibility, shape and blinking, the bells. The terminal answers the program's queries.
 // Rows and columns count from 1, as the program's own do. Nothing here sleeps for a fixed time:
 // every wait polls the terminal until a condition holds or a deadline passes.
 
 #include <sys/types.h>
+#include <termios.h>
 #include <vterm.h>
 
 #include <chrono>
@@ -25,6 +27,17 @@ struct CursorState {
   int column = 1;
   bool visible = true;
   CursorShape shape = CursorShape::block;
+  bool blinking = true;
+};
+
+// The terminal the program meets.
+struct TerminalSetup {
+  int rows = 25;
+  int columns = 80;
+  // Whether it answers a status-string query (DECRQSS); it always answers the device attributes.
+  bool answersStatusQueries = true;
+  // What the terminal has been sent before the program starts (the user's cursor shape, ...).
+  std::string before;
 };
 
 class PtyScreen {
@@ -34,10 +47,21 @@ class PtyScreen {
   // Long enough for a loaded machine; reached only when a test fails.
   static constexpr std::chrono::milliseconds kDeadline{10'000};
 
+  // How the program is started on the terminal.
+  enum class Start {
+    // In the terminal's session and process group, as the first program of a terminal.
+    sessionLeader,
+    // As a job-control shell starts a job: in a process group of its own that is the terminal's
+    // foreground, under a parent that stays in the session's first group and waits for it. So
+    // a stop signal's default action stops it (the group is not orphaned).
+    job,
+  };
+
   // Starts argv[0] (a path) with argv in workDir, the pty's slave as its controlling terminal and
   // standard streams, and exactly the environment env ("NAME=value" entries).
   PtyScreen(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-            const std::vector<std::string>& env);
+            const std::vector<std::string>& env, const TerminalSetup& setup = {},
+            Start start = Start::sessionLeader);
   // Kills the child if it still runs, then reaps it.
   ~PtyScreen();
   PtyScreen(const PtyScreen&) = delete;
@@ -45,6 +69,15 @@ class PtyScreen {
 
   // Bytes typed on the keyboard, as given.
   void send(std::string_view bytes);
+  // Bytes that another program (a shell) writes to the terminal, shown as the program's are.
+  void showFromElsewhere(std::string_view bytes);
+  // Changes the terminal's size, as a user who resizes its window does (the kernel tells the
+  // foreground programs by SIGWINCH).
+  void resize(int rows, int columns);
+  // The terminal's mode now, as the program's side of it has it; setMode changes it as a shell
+  // does when it takes the terminal back from a stopped job.
+  termios mode() const;
+  void setMode(const termios& mode);
   // What this terminal sends for a key, in the keyboard modes the program has set.
   void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
 
@@ -66,6 +99,10 @@ class PtyScreen {
   // Whether the program ever switched the terminal to its alternate screen.
   bool altScreenSeen() const { return altScreenSeen_; }
   int bells() const { return bells_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  // The first row that reads text, 0 when none does.
+  int rowShowing(std::string_view text) const;
   // Every row and the cursor, for failure messages.
   std::string dump() const;
 
@@ -77,6 +114,9 @@ class PtyScreen {
   void readAvailable(std::chrono::milliseconds timeout);
   void writeAll(std::string_view bytes);
 
+  int rows_;
+  int columns_;
+  bool answersStatusQueries_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
@@ -86,6 +126,7 @@ class PtyScreen {
   bool closed_ = false;
   bool cursorVisible_ = true;
   CursorShape cursorShape_ = CursorShape::block;
+  bool cursorBlinking_ = true;
   bool altScreenSeen_ = false;
   int bells_ = 0;
 };

@@ -62,18 +62,19 @@ class ScreenTest : public ::testing::Test {
     return {"TERM=xterm-256color", "LANG=C.UTF-8"};
   }
 
-  PtyScreen& start() {
+  PtyScreen& start(const TerminalSetup& setup = {}) {
     screen_ = std::make_unique<PtyScreen>(std::vector<std::string>{TWOLIST_BINARY}, dir_.path(),
-                                          programEnvironment());
+                                          programEnvironment(), setup);
     return *screen_;
   }
   // Runs script under /bin/sh on the terminal; $BIN names the program.
-  PtyScreen& startInShell(const std::string& script) {
+  PtyScreen& startInShell(const std::string& script, const TerminalSetup& setup = {},
+                          PtyScreen::Start start = PtyScreen::Start::sessionLeader) {
     std::vector<std::string> env = programEnvironment();
     env.push_back("PATH=/usr/bin:/bin");
     env.push_back(std::string("BIN=") + TWOLIST_BINARY);
     screen_ = std::make_unique<PtyScreen>(std::vector<std::string>{"/bin/sh", "-c", script},
-                                          dir_.path(), env);
+                                          dir_.path(), env, setup, start);
     return *screen_;
   }
   PtyScreen& screen() { return *screen_; }

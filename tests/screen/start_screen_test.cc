@@ -61,7 +61,7 @@ TEST_F(StartScreenTest, TakesBothNamesAndAnnouncesTheReportFiles) {
 
 // The screen text below the start screen differs once the passes run (they add their own
 // lines), so the checks here hold for any normal end: exit status 0, and the cursor shown again
-// with the terminal's default shape at column 1 of the row under the last text.
+// with the shape the terminal told at column 1 of the row under the last text.
 TEST_F(StartScreenTest, NormalEndExitsZeroWithTheCursorShownBelowTheLastText) {
   writeExampleListings();
   start();

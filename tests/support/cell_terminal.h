@@ -1,7 +1,8 @@
 #pragma once
 // A tiny terminal for the host tests: applies the few sequences the renderer may send (CUP,
-// erase display, SGR 0, cursor visibility, DECSCUSR) and UTF-8 glyphs to a grid of cells, and
-// counts everything it does not know and every wrap past a row's last column as a fault.
+// erase display, SGR 0, cursor visibility, DECSCUSR), CR and LF and UTF-8 glyphs to a grid of
+// cells, and counts everything it does not know and every wrap past a row's last column as a
+// fault.
 
 #include <cstdint>
 #include <string>
@@ -36,11 +37,24 @@ class CellTerminal {
   int cursorShape() const { return shape_; }  // the DECSCUSR parameter last set, -1 none
   int faults() const { return faults_; }
   int wraps() const { return wraps_; }
+  int scrolls() const { return scrolls_; }
 
  private:
   std::size_t step(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[0]);
     if (b == 0x1B) return escape(s);
+    if (b == '\r') {
+      column_ = 1;
+      return 1;
+    }
+    if (b == '\n') {
+      if (row_ == rows_) {
+        ++scrolls_;  // the cells are not moved: a test only counts it
+      } else {
+        ++row_;
+      }
+      return 1;
+    }
     if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xC0)) {
       ++faults_;
       return 1;
@@ -114,6 +128,7 @@ class CellTerminal {
   int shape_ = -1;
   int faults_ = 0;
   int wraps_ = 0;
+  int scrolls_ = 0;
 };
 
 }  // namespace twolist::host::testing

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/host/file_system.h"
+#include "runtime/host/system.h"
 
 namespace twolist::fakes {
 
@@ -70,6 +71,15 @@ class FakeFileSystem final : public host::FileSystem {
   }
   // The n-th write stores only count bytes and says so.
   void shortenWrite(int nth, std::size_t count) { shortWrites_[nth] = count; }
+  // The n-th write leaves by EndingSignal before it stores anything, as a signal that ends the
+  // run does.
+  void endRunAtWrite(int nth, int signal) { endingWrites_[nth] = signal; }
+  // The n-th read gives at most count bytes (at least 1), as a host may.
+  void shortenRead(int nth, std::size_t count) {
+    shortReads_[nth] = std::max<std::size_t>(count, 1);
+  }
+  // Directories list their names in reverse order from now on.
+  void reverseListings() { reversed_ = true; }
 
   host::FileFailure listDirectory(const std::string& directory,
                                   std::vector<std::string>& names) override {
@@ -78,6 +88,7 @@ class FakeFileSystem final : public host::FileSystem {
     if (!node || node->kind != host::FileKind::directory) return host::FileFailure::pathNotFound;
     names.clear();
     for (const auto& [name, entry] : node->entries) names.push_back(name);
+    if (reversed_) std::reverse(names.begin(), names.end());
     return host::FileFailure::none;
   }
 
@@ -137,6 +148,10 @@ class FakeFileSystem final : public host::FileSystem {
     Node& node = *file.node;
     std::size_t& position = isDevice(node) ? node.devicePosition : file.position;
     count = std::min(size, node.data.size() - std::min(position, node.data.size()));
+    if (const auto shortened = shortReads_.find(calls(Call::read));
+        shortened != shortReads_.end()) {
+      count = std::min(count, shortened->second);
+    }
     std::copy_n(node.data.begin() + static_cast<std::ptrdiff_t>(position), count, buffer);
     position += count;
     return host::FileFailure::none;
@@ -145,6 +160,9 @@ class FakeFileSystem final : public host::FileSystem {
   host::FileFailure write(host::FileHandle handle, const char* data, std::size_t size,
                           std::size_t& count) override {
     if (const auto failure = injectedOn(Call::write, handle)) return *failure;
+    if (const auto ending = endingWrites_.find(calls(Call::write)); ending != endingWrites_.end()) {
+      throw host::EndingSignal{ending->second};
+    }
     if (!handles_.contains(handle) || !handles_.at(handle).writable)
       return host::FileFailure::other;
     count = size;
@@ -305,6 +323,9 @@ class FakeFileSystem final : public host::FileSystem {
   std::map<std::string, int> openings_;
   std::map<std::tuple<std::string, int, Call, int>, host::FileFailure> openingFailures_;
   std::map<int, std::size_t> shortWrites_;
+  std::map<int, int> endingWrites_;
+  std::map<int, std::size_t> shortReads_;
+  bool reversed_ = false;
   std::vector<std::string> closed_;
 };
 

@@ -3,9 +3,11 @@
 // without one: keys are queued by the test, standard output is collected in a string.
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/host/display.h"
@@ -17,6 +19,10 @@ namespace twolist::fakes {
 
 class FakeDisplay final : public host::Display {
  public:
+  void open() override {
+    ++opens;
+    if (whenOpened) whenOpened();
+  }
   void changed(const host::ScreenCells&, const host::CursorView& cursor) override { last = cursor; }
   void flush(const host::ScreenCells&, const host::CursorView& cursor) override {
     last = cursor;
@@ -29,8 +35,10 @@ class FakeDisplay final : public host::Display {
     closed = true;
   }
 
+  std::function<void()> whenOpened;
   host::CursorView last;
   std::vector<host::CursorView> flushed;  // the cursor of every flush, in order
+  int opens = 0;
   int flushes = 0;
   int bells = 0;
   bool closed = false;
@@ -98,12 +106,16 @@ class FakeSystem final : public host::System {
   host::SystemVersion version() override { return reported; }
   void switchOffBreakChecking() override { ++switchedOff; }
   void restoreBreakChecking() override { ++restored; }
-  void pause() override { ++pauses; }
+  void pause() override {
+    ++pauses;
+    if (signalInPause != 0) throw host::EndingSignal{std::exchange(signalInPause, 0)};
+  }
 
   host::SystemVersion reported{7, 10};
   int switchedOff = 0;
   int restored = 0;
   int pauses = 0;
+  int signalInPause = 0;  // a signal that ends the run during the key prompt's pause, once
 };
 
 }  // namespace twolist::fakes

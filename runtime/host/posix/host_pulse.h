@@ -6,6 +6,7 @@
 // a slow listing, a pipe or the keyboard.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -19,12 +20,19 @@ class HostPulse {
 
   using Task = std::function<void()>;
 
-  // Adds a task that every beat runs, in the order added. A task may throw; the exception then
-  // leaves the stand-in call that beat.
-  void add(Task task) { tasks_.push_back(std::move(task)); }
+  // Adds a task that every beat runs, in the order added, and returns its number for remove.
+  // A task may throw; the exception then leaves the stand-in call that beat.
+  std::size_t add(Task task) {
+    tasks_.push_back(std::move(task));
+    return tasks_.size() - 1;
+  }
+  // The task added as number no longer runs (its owner is going away).
+  void remove(std::size_t number) { tasks_.at(number) = nullptr; }
 
   void beat() {
-    for (const Task& task : tasks_) task();
+    for (const Task& task : tasks_) {
+      if (task) task();
+    }
   }
 
  private:

@@ -3,17 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace twolist::host {
@@ -187,14 +184,18 @@ FileFailure PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t s
   const auto found = readAheads_.find(handle);
   if (found == readAheads_.end()) {
     // A device or FIFO may have nothing to read for a long time: wait for it beating the pulse,
+    // also again after an interruption (a terminal read from the background is, by SIGTTIN),
     // with nothing gathered left waiting meanwhile.
     if (pulse_ != nullptr) pulse_->beat();
     writeOutGathered(nullptr);
-    waitFor(pulse_, handle, POLLIN);
-    const ssize_t got = retried([&] { return ::read(handle, buffer, size); });
-    if (got < 0) return lastFailure();
-    count = static_cast<std::size_t>(got);
-    return FileFailure::none;
+    for (;;) {
+      waitFor(pulse_, handle, POLLIN);
+      const ssize_t got = ::read(handle, buffer, size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return lastFailure();
+      count = static_cast<std::size_t>(got);
+      return FileFailure::none;
+    }
   }
   ReadAhead& ahead = found->second;
   if (ahead.position == ahead.end) {
@@ -262,44 +263,9 @@ std::optional<FileFailure> PosixFileSystem::gather(Writer& writer, FileHandle ha
   return std::nullopt;
 }
 
-// A write to a FIFO whose reader has gone raises SIGPIPE, which would end the process before
-// the failure could be reported and the terminal put back. The signal is held back for the
-// write and, if it came, taken away again, so the write fails with EPIPE instead.
-namespace {
-class HeldBackSigpipe {
- public:
-  HeldBackSigpipe() {
-    sigemptyset(&pipeOnly_);
-    sigaddset(&pipeOnly_, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipeOnly_, &previous_);
-    wasPending_ = isPending();
-  }
-  ~HeldBackSigpipe() {
-    const int savedErrno = errno;
-    if (!wasPending_ && isPending()) {
-      const timespec noWait{};
-      while (::sigtimedwait(&pipeOnly_, nullptr, &noWait) < 0 && errno == EINTR) {
-      }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    errno = savedErrno;
-  }
-  HeldBackSigpipe(const HeldBackSigpipe&) = delete;
-  HeldBackSigpipe& operator=(const HeldBackSigpipe&) = delete;
-
- private:
-  static bool isPending() {
-    sigset_t pending;
-    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-  }
-  sigset_t pipeOnly_{};
-  sigset_t previous_{};
-  bool wasPending_ = false;
-};
-}  // namespace
-
 // A count short of size is handed back only when the host refuses the rest: a write that a
-// signal cut short goes on with the remaining bytes.
+// signal cut short goes on with the remaining bytes. The run ignores SIGPIPE, so a FIFO whose
+// reader has gone refuses with EPIPE.
 FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size,
                                    std::size_t& count) {
   const auto writer = writers_.find(handle);
@@ -311,15 +277,16 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
       return *failure;
     }
   }
-  // Regular files, which never raise SIGPIPE, are the tracked writers: they need no holding back.
-  std::optional<HeldBackSigpipe> heldBack;
-  if (!writers_.contains(handle)) heldBack.emplace();
+  // Regular files are the tracked writers; anything else may be full for a long time.
+  const bool mayWait = writer == writers_.end();
   std::size_t total = 0;
   int refusal = 0;
   if (pulse_ != nullptr) pulse_->beat();
   while (total < size) {
-    if (heldBack) waitFor(pulse_, handle, POLLOUT);  // a FIFO may be full for a long time
-    const ssize_t put = retried([&] { return ::write(handle, data + total, size - total); });
+    // Only a wait before the first byte beats: a signal must not leave with bytes written.
+    if (mayWait) waitFor(total == 0 ? pulse_ : nullptr, handle, POLLOUT);
+    const ssize_t put = ::write(handle, data + total, size - total);
+    if (put < 0 && errno == EINTR) continue;
     if (put < 0) {
       refusal = errno;
       break;
@@ -327,7 +294,6 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
     if (put == 0) break;
     total += static_cast<std::size_t>(put);
   }
-  heldBack.reset();
   if (gathering != nullptr) gathering->wroteDirectly(total);
   if (total == 0 && refusal != 0) return failureOfErrno(refusal, ErrnoScope::file);
   count = total;

@@ -1,6 +1,11 @@
 #pragma once
 // The host of a run on a POSIX terminal: the standard streams, the terminal as display and
 // keyboard, and the system services, wired to each other.
+//
+// The pulse that they all beat acts on the signals that their handlers recorded: a stop signal
+// gives the terminal back (mode, cursor, the shell's row below the program's text), stops the
+// process, and once it is continued in the foreground takes the terminal again and repaints
+// the whole screen; a signal that ends the run leaves the beating call as EndingSignal.
 
 #include "runtime/host/posix/posix_standard_streams.h"
 #include "runtime/host/posix/posix_system.h"
@@ -11,6 +16,10 @@ namespace twolist::host {
 class PosixHost {
  public:
   PosixHost();
+  // Writes out what standard output still holds while everything the pulse reaches is there.
+  ~PosixHost();
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
 
   Display& display() { return terminal_; }
   Keyboard& keyboard() { return terminal_; }
@@ -20,11 +29,14 @@ class PosixHost {
   HostPulse& pulse() { return pulse_; }
 
  private:
+  void actOnSignals();
+
   HostPulse pulse_;  // first: the others refer to it
   // Destroyed in reverse order: the terminal mode is put back first, standard output last.
   PosixStandardStreams streams_;
   PosixTerminal terminal_;
   PosixSystem system_;
+  bool acting_ = false;  // the waits inside actOnSignals beat too
 };
 
 }  // namespace twolist::host

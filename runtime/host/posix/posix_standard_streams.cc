@@ -25,17 +25,18 @@ void PosixStandardStreams::writeOutput(std::string_view bytes) {
 }
 
 void PosixStandardStreams::flushOutput() {
-  std::string_view rest = output_;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+  std::size_t sent = 0;
+  while (sent < output_.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, output_.data() + sent, output_.size() - sent);
     if (n > 0) {
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // What is out leaves the buffer first: the wait beats, and a signal may end the run there.
+      output_.erase(0, sent);
+      sent = 0;
       waitFor(pulse_, STDOUT_FILENO, POLLOUT);
     } else {
-      break;
+      break;  // refused (a reader that has gone, a full disk): the rest is dropped
     }
   }
   output_.clear();
@@ -43,21 +44,19 @@ void PosixStandardStreams::flushOutput() {
 
 int PosixStandardStreams::readInputByte() {
   if (inputAt_ == input_.size()) {
-    input_.resize(kInputBufferSize);
+    // A program at the other end of the pipes sees the prompt before it must answer.
+    flushOutput();
+    input_.clear();
     inputAt_ = 0;
-    ssize_t n = 0;
     for (;;) {
       waitFor(pulse_, STDIN_FILENO, POLLIN);  // a pipe may hold nothing for a while
-      n = ::read(STDIN_FILENO, input_.data(), input_.size());
+      input_.resize(kInputBufferSize);
+      const ssize_t n = ::read(STDIN_FILENO, input_.data(), input_.size());
+      input_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
       if (n >= 0) break;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        // A non-blocking input that is empty for now has not ended: wait for its next bytes.
-        continue;
-      } else if (errno != EINTR) {
-        break;
-      }
+      // A non-blocking input that is empty for now has not ended: wait for its next bytes.
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
     }
-    input_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     if (input_.empty()) return -1;
   }
   return input_[inputAt_++];

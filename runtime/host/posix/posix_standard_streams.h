@@ -24,12 +24,15 @@ class PosixStandardStreams final : public StandardStreams {
   // Waits beat this pulse (which must outlive the streams).
   void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
 
+  // Sends the buffer on its own once it is full.
   void writeOutput(std::string_view bytes) override;
   // Writes everything buffered, through partial writes and interruptions. When standard output
-  // refuses (closed, or a full disk) the bytes are dropped: there is nowhere to report it.
+  // refuses (a reader that has gone, a full disk) the bytes are dropped: there is nowhere to
+  // report it.
   void flushOutput() override;
 
   // Waits for the next byte, also on a non-blocking input; -1 only at its end or on an error.
+  // Standard output is written out before every read.
   int readInputByte() override;
 
  private:

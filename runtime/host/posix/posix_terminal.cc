@@ -4,9 +4,11 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -26,9 +28,17 @@ using Clock = std::chrono::steady_clock;
 constexpr milliseconds kDrawingInterval{16};
 // How long the rest of an escape sequence may take to arrive before a lone ESC counts as Esc.
 constexpr milliseconds kEscWait{40};
-// The longest sleep while waiting for a key, so that a resize that arrives just before the
-// wait begins is still drawn soon.
+// The longest sleep while waiting for a key without a pulse, so that a resize that arrives just
+// before the wait begins is still drawn soon.
 constexpr milliseconds kResizeCheck{200};
+
+// The cursor's shape query (DECRQSS for DECSCUSR), then the primary device attributes, whose
+// answer tells that every answer has come.
+constexpr std::string_view kCursorShapeQuery = "\x1bP$q q\x1b\\\x1b[c";
+// Shows the cursor; every give-back ends with it.
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+// The terminal's own default shape, for a terminal that does not tell its shape.
+constexpr std::string_view kDefaultShape = "\x1b[0 q";
 
 volatile std::sig_atomic_t resized = 0;
 
@@ -58,6 +68,20 @@ std::uint8_t eraseByteOf(int fd) {
   return static_cast<std::uint8_t>(t.c_cc[VERASE]);
 }
 
+// Whether both descriptors are the same terminal, so that what one asks the other answers.
+bool sameTerminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return a >= 0 && b >= 0 && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// Clears a flag when it goes out of scope, also when an exception leaves the scope.
+struct ClearOnExit {
+  bool& flag;
+  ~ClearOnExit() { flag = false; }
+};
+
 }  // namespace
 
 struct PosixTerminal::Choice {
@@ -66,14 +90,27 @@ struct PosixTerminal::Choice {
   int ownedFd = -1;
   ScreenRenderer::Glyphs glyphs = ScreenRenderer::Glyphs::ascii;
   KeyDecoder::Settings keys;
+  CursorControl cursor;
 };
+
+CursorControl PosixTerminal::cursorControlFor(std::string_view term) {
+  if (term != "linux" && !term.starts_with("linux-")) return {};
+  const TerminfoCursor sequences = loadTerminfoCursor(term);
+  CursorControl control;
+  control.shapes = CursorShapes{sequences.normal, sequences.veryVisible};
+  control.giveBack = sequences.normal;
+  return control;
+}
 
 PosixTerminal::PosixTerminal(Choice choice)
     : displayFd_(choice.displayFd),
       keyboardFd_(choice.keyboardFd),
       ownedFd_(choice.ownedFd),
-      renderer_(choice.glyphs),
-      decoder_(std::move(choice.keys)) {
+      renderer_(choice.glyphs, std::move(choice.cursor.shapes)),
+      decoder_(std::move(choice.keys)),
+      asksCursorShape_(!choice.cursor.giveBack),
+      giveBack_(choice.cursor.giveBack.value_or(std::string(kDefaultShape))) {
+  giveBack_ += kShowCursor;
   if (displayFd_ >= 0) {
     struct sigaction action {};
     action.sa_handler = noteResize;
@@ -97,54 +134,155 @@ PosixTerminal::PosixTerminal()
         const bool utf8 = localeIsUtf8();
         c.glyphs = utf8 ? ScreenRenderer::Glyphs::utf8 : ScreenRenderer::Glyphs::ascii;
         const char* term = std::getenv("TERM");
-        c.keys = KeyDecoder::Settings{eraseByteOf(c.keyboardFd), utf8,
-                                      loadTerminfoKeys(term != nullptr ? term : "")};
+        const std::string_view termName = term != nullptr ? term : "";
+        c.keys = KeyDecoder::Settings{eraseByteOf(c.keyboardFd), utf8, loadTerminfoKeys(termName)};
+        c.cursor = cursorControlFor(termName);
         return c;
       }()) {}
 
 PosixTerminal::PosixTerminal(int displayFd, int keyboardFd, ScreenRenderer::Glyphs glyphs,
-                             KeyDecoder::Settings keys)
-    : PosixTerminal(Choice{displayFd, keyboardFd, -1, glyphs, std::move(keys)}) {}
+                             KeyDecoder::Settings keys, CursorControl cursor)
+    : PosixTerminal(Choice{displayFd, keyboardFd, -1, glyphs, std::move(keys), std::move(cursor)}) {
+}
 
 PosixTerminal::~PosixTerminal() {
+  if (pulse_ != nullptr) pulse_->remove(pulseTask_);
   if (resizeActionInstalled_) sigaction(SIGWINCH, &previousResizeAction_, nullptr);
   if (ownedFd_ >= 0) ::close(ownedFd_);
 }
 
+void PosixTerminal::usePulse(HostPulse& pulse) {
+  if (pulse_ != nullptr) pulse_->remove(pulseTask_);
+  pulse_ = &pulse;
+  pulseTask_ = pulse.add([this] { keepUp(); });
+}
+
+void PosixTerminal::whenGiveBackChanges(GiveBackListener listener) {
+  giveBackListener_ = std::move(listener);
+  if (giveBackListener_) giveBackListener_(giveBack_);
+}
+
+// ---- the cursor's shape at start ----
+
+void PosixTerminal::open() { askCursorShape(); }
+
+void PosixTerminal::askCursorShape(milliseconds patience) {
+  if (!asksCursorShape_ || !sameTerminal(displayFd_, keyboardFd_)) return;
+  asksCursorShape_ = false;
+  send(kCursorShapeQuery);
+  const auto deadline = Clock::now() + patience;
+  // Keys typed meanwhile stay at the front of input_, answers are taken out behind them.
+  std::size_t keysKept = 0;
+  for (;;) {
+    while (keysKept < input_.size()) {
+      const auto decoded = decoder_.decode(std::span(input_).subspan(keysKept), true);
+      if (!decoded) break;  // more bytes will tell
+      if (decoded->answer == TerminalAnswer::none) {
+        keysKept += decoded->used;
+        continue;
+      }
+      noteAnswer(*decoded);
+      const auto at = input_.begin() + static_cast<std::ptrdiff_t>(keysKept);
+      input_.erase(at, at + static_cast<std::ptrdiff_t>(decoded->used));
+      if (decoded->answer == TerminalAnswer::deviceAttributes) return;
+    }
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || !waitForInput(left) || !readAvailable()) return;
+  }
+}
+
+void PosixTerminal::noteAnswer(const DecodedKey& answer) {
+  if (answer.answer != TerminalAnswer::cursorStyle) return;
+  giveBack_ = "\x1b[" + std::to_string(answer.cursorStyle) + " q";
+  giveBack_ += kShowCursor;
+  if (giveBackListener_) giveBackListener_(giveBack_);
+}
+
+void PosixTerminal::takeAnswers() {
+  while (!input_.empty()) {
+    const auto decoded = decoder_.decode(input_, true);
+    if (!decoded || decoded->answer == TerminalAnswer::none) return;
+    noteAnswer(*decoded);
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded->used));
+  }
+}
+
+// ---- drawing ----
+
 void PosixTerminal::changed(const ScreenCells& cells, const CursorView& cursor) {
   if (displayFd_ < 0) return;
-  if (Clock::now() - lastDrawing_ >= kDrawingInterval) draw(cells, cursor);
+  latest_ = &cells;
+  latestCursor_ = cursor;
+  dirty_ = true;
 }
 
 void PosixTerminal::flush(const ScreenCells& cells, const CursorView& cursor) {
   if (displayFd_ >= 0) draw(cells, cursor);
 }
 
-void PosixTerminal::bell() { send("\a"); }
+void PosixTerminal::bell() {
+  if (displayFd_ >= 0) bellWaiting_ = true;
+}
 
-void PosixTerminal::close(const ScreenCells& cells, const CursorView& cursor) {
-  if (displayFd_ < 0) return;
-  draw(cells, cursor);  // leaves the terminal's cursor at cursor's place
-  send("\x1b[0 q\x1b[?25h");
-  shown_.reset();
+void PosixTerminal::keepUp() {
+  if (displayFd_ < 0 || drawing_) return;
+  if (resized != 0 && latest_ != nullptr) dirty_ = true;  // the drawing repaints it whole
+  if (!dirty_ && !bellWaiting_) return;
+  const auto now = Clock::now();
+  if (now - lastDrawing_ < kDrawingInterval) return;
+  if (latest_ != nullptr) {
+    draw(*latest_, latestCursor_);
+  } else if (now - lastBell_ >= kDrawingInterval) {
+    bellWaiting_ = false;  // nothing to draw yet: only the bell
+    lastBell_ = now;
+    send("\a");
+  }
 }
 
 void PosixTerminal::draw(const ScreenCells& cells, const CursorView& cursor) {
+  drawing_ = true;
+  const ClearOnExit done{drawing_};
   if (resized != 0) {
     resized = 0;
     shown_.reset();
   }
   const TerminalSize now = size();
-  send(renderer_.render(shown_, cells, cursor, now));
-  shown_ = ShownScreen{cells, cursor, now};
-  lastDrawing_ = Clock::now();
+  const Viewport viewport = ScreenRenderer::viewportFor(
+      shown_ ? std::optional(shown_->viewport) : std::nullopt, cells, cursor, now);
+  std::string bytes = renderer_.render(shown_, cells, cursor, now, viewport);
+  const auto time = Clock::now();
+  if (bellWaiting_ && time - lastBell_ >= kDrawingInterval) {
+    bytes += '\a';
+    bellWaiting_ = false;
+    lastBell_ = time;
+  }
+  // Unknown until the bytes are out: a drawing that a signal cuts short is repainted next time.
+  shown_.reset();
+  drawn_ = ShownScreen{cells, cursor, now, viewport};
+  send(bytes);
+  if (lostTrack_) {
+    // Stopped and continued while these bytes went out: the next drawing repaints everything.
+    lostTrack_ = false;
+    dirty_ = true;
+  } else {
+    shown_ = drawn_;
+    dirty_ = false;
+  }
+  latest_ = &cells;
+  latestCursor_ = cursor;
+  lastDrawing_ = time;
 }
 
-void PosixTerminal::repaintIfResized() {
-  if (resized != 0 && shown_) {
-    const ShownScreen last = *shown_;
-    draw(last.cells, last.cursor);
-  }
+void PosixTerminal::close(const ScreenCells& cells, const CursorView& cursor) {
+  if (displayFd_ < 0) return;
+  CursorView hidden = cursor;
+  hidden.visible = false;
+  draw(cells, hidden);
+  bellWaiting_ = false;  // not rung by the drawing: one rang within the interval, this joins it
+  if (shown_) send(ScreenRenderer::handBack(*shown_) + giveBack_);
+  shown_.reset();
+  latest_ = nullptr;
+  dirty_ = false;
 }
 
 TerminalSize PosixTerminal::size() const {
@@ -159,20 +297,21 @@ void PosixTerminal::send(std::string_view bytes) const {
     const ssize_t n = ::write(displayFd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      // The wait beats, so a stop signal that cut the write short is acted on.
       waitFor(pulse_, displayFd_, POLLOUT);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else {
       return;  // the terminal has gone: nothing more can be shown
     }
   }
 }
 
+// ---- keys ----
+
 bool PosixTerminal::waitForInput(std::optional<milliseconds> timeout) {
   const auto deadline = Clock::now() + timeout.value_or(milliseconds{0});
   for (;;) {
-    repaintIfResized();
+    keepUp();
     milliseconds slice = kResizeCheck;
     if (timeout) {
       slice = std::min(slice, std::chrono::ceil<milliseconds>(deadline - Clock::now()));
@@ -191,8 +330,8 @@ bool PosixTerminal::readAvailable() {
       input_.insert(input_.end(), buffer, buffer + n);
       return true;
     }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    // Interrupted (a read from the background is, by SIGTTIN): the caller's wait beats first.
+    return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
   }
 }
 
@@ -205,6 +344,7 @@ Key PosixTerminal::readKey() {
   constexpr Key kGone = Key::ofByte(3);
   if (keyboardFd_ < 0) return kGone;
   for (;;) {
+    takeAnswers();
     if (input_.empty()) {
       waitForInput(std::nullopt);
     } else if (const auto decoded = decoder_.decode(input_, true)) {
@@ -213,6 +353,7 @@ Key PosixTerminal::readKey() {
       return take(*decoder_.decode(input_, false));  // the rest did not come
     }
     if (!readAvailable()) {
+      takeAnswers();
       if (const auto decoded = decoder_.decode(input_, false)) return take(*decoded);
       return kGone;
     }
@@ -221,14 +362,37 @@ Key PosixTerminal::readKey() {
 
 bool PosixTerminal::keyWaiting() {
   if (keyboardFd_ < 0) return false;
+  takeAnswers();
   if (!input_.empty()) return true;
   pollfd p{keyboardFd_, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0 && readAvailable() && !input_.empty();
+  if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0 || !readAvailable()) return false;
+  takeAnswers();
+  return !input_.empty();
 }
 
 void PosixTerminal::discardTypeAhead() {
   input_.clear();
   if (keyboardFd_ >= 0) tcflush(keyboardFd_, TCIFLUSH);
+}
+
+void PosixTerminal::suspend() {
+  if (displayFd_ < 0) return;
+  // As at the end of the run: below the last text, the cursor shown with the shape found.
+  std::string bytes = "\x1b[0m";
+  bytes += drawn_ ? ScreenRenderer::handBack(*drawn_) : std::string("\x1b[H");
+  bytes += giveBack_;
+  send(bytes);
+  shown_.reset();
+}
+
+void PosixTerminal::resume() {
+  if (displayFd_ < 0 || latest_ == nullptr) return;
+  shown_.reset();
+  if (drawing_) {
+    lostTrack_ = true;  // the drawing under way finishes first; the next one repaints
+    return;
+  }
+  draw(*latest_, latestCursor_);
 }
 
 }  // namespace twolist::host

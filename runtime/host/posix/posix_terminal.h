@@ -5,10 +5,18 @@
 // input is a terminal (so typed text still shows), otherwise nowhere. Only the main screen is
 // used, so the last screen stays after the run. Keys are read from standard input when it is a
 // terminal. Raw mode is the System's business (PosixSystem), not this class's.
+//
+// Drawing is a task of the host's pulse: a change only marks the model as changed, and the
+// pulse, which beats at every stand-in call and every 10 ms while one waits, draws it once the
+// drawing interval (about 60 drawings a second) has passed. Bells asked for within one interval
+// ring once, with the next drawing.
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/host/display.h"
@@ -19,22 +27,52 @@
 
 namespace twolist::host {
 
+// How a terminal's cursor gets its shapes and how it is given back at the end.
+struct CursorControl {
+  CursorShapes shapes;
+  // What gives the cursor back the shape the user had. Nothing: ask the terminal at start
+  // (PosixTerminal::askCursorShape), and until it tells, its default shape (CSI 0 SP q).
+  std::optional<std::string> giveBack;
+};
+
 class PosixTerminal final : public Display, public Keyboard {
  public:
+  // The Linux console (TERM=linux) parses no query: its terminfo's cnorm and cvvis shape the
+  // cursor, and cnorm gives it back. Every other terminal is asked.
+  static CursorControl cursorControlFor(std::string_view term);
+
   // Picks the terminal from the standard streams; the glyphs from the locale's character set;
-  // the erase key from the keyboard terminal's VERASE; extra key sequences from TERM's terminfo.
+  // the erase key from the keyboard terminal's VERASE; extra key sequences and the cursor's
+  // control from TERM.
   PosixTerminal();
   // Draws on displayFd and reads keys from keyboardFd (either -1 for none); neither is closed.
   PosixTerminal(int displayFd, int keyboardFd, ScreenRenderer::Glyphs glyphs,
-                KeyDecoder::Settings keys);
+                KeyDecoder::Settings keys, CursorControl cursor = {});
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   int displayFd() const { return displayFd_; }
-  // Waits beat this pulse (which must outlive the terminal).
-  void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
   int keyboardFd() const { return keyboardFd_; }
+  // Draws on this pulse and beats it while waiting (the pulse must outlive the terminal).
+  void usePulse(HostPulse& pulse);
+
+  // Asks the terminal for its cursor's shape (DECRQSS for DECSCUSR, then the primary device
+  // attributes, which every terminal answers) and waits for the answers, at most `patience`.
+  // Call once the keyboard is in raw mode, before the first drawing. Does nothing without a
+  // keyboard on the display's own terminal, or where the cursor is given back in a fixed way.
+  // Keys typed meanwhile are kept; answers that come late are still taken.
+  void askCursorShape(std::chrono::milliseconds patience = std::chrono::milliseconds{200});
+  // The bytes that show the cursor again with the shape it had at start: what every ending
+  // and a stop of the program send. Changes only when an answer of the terminal arrives.
+  std::string_view cursorGiveBack() const { return giveBack_; }
+  // Calls listener with the give-back bytes now and again whenever they change (for a copy
+  // that a signal handler can write).
+  using GiveBackListener = std::function<void(std::string_view)>;
+  void whenGiveBackChanges(GiveBackListener listener);
+
+  // Asks the terminal for the cursor's shape (askCursorShape with its usual patience).
+  void open() override;
 
   void changed(const ScreenCells& cells, const CursorView& cursor) override;
   void flush(const ScreenCells& cells, const CursorView& cursor) override;
@@ -48,28 +86,55 @@ class PosixTerminal final : public Display, public Keyboard {
   bool keyWaiting() override;
   void discardTypeAhead() override;
 
+  // Job control. suspend: before the process stops, the terminal is left as a shell expects it:
+  // attributes reset, the cursor at column 1 below the program's text, shown with the shape it
+  // had at start. resume: once the program has the terminal again, the whole screen is
+  // repainted from the model (at the terminal's size now).
+  void suspend();
+  void resume();
+
  private:
   struct Choice;
   explicit PosixTerminal(Choice choice);
 
+  // The pulse's task: repaints after a resize, draws a changed model once the interval has
+  // passed, rings a bell that waits.
+  void keepUp();
   void draw(const ScreenCells& cells, const CursorView& cursor);
-  void repaintIfResized();
   TerminalSize size() const;
   void send(std::string_view bytes) const;
   // Waits until the keyboard can be read or timeout runs out (nothing: no limit).
   bool waitForInput(std::optional<std::chrono::milliseconds> timeout);
   // Reads what the keyboard has; false when it has ended.
   bool readAvailable();
+  // Takes the terminal's answers at the front of what was read.
+  void takeAnswers();
+  void noteAnswer(const DecodedKey& answer);
   Key take(const DecodedKey& decoded);
 
   int displayFd_;
   int keyboardFd_;
   int ownedFd_;  // /dev/tty when this class opened it, else -1
   HostPulse* pulse_ = nullptr;
+  std::size_t pulseTask_ = 0;
   ScreenRenderer renderer_;
   KeyDecoder decoder_;
-  std::optional<ShownScreen> shown_;
+  bool asksCursorShape_;
+  std::string giveBack_;
+  GiveBackListener giveBackListener_;
+
+  std::optional<ShownScreen> shown_;  // what the terminal shows; nothing: unknown
+  std::optional<ShownScreen> drawn_;  // the last drawing, kept when the terminal's is unknown
+  // The model as last handed over: drawn by the pulse once the interval has passed.
+  const ScreenCells* latest_ = nullptr;
+  CursorView latestCursor_;
+  bool dirty_ = false;
+  bool drawing_ = false;    // a drawing is being written: the pulse that its wait beats skips
+  bool lostTrack_ = false;  // the terminal was given back and taken again during a drawing
+  bool bellWaiting_ = false;
   std::chrono::steady_clock::time_point lastDrawing_{};
+  std::chrono::steady_clock::time_point lastBell_{};
+
   std::vector<std::uint8_t> input_;  // read from the keyboard, not yet decoded
   struct sigaction previousResizeAction_ {};
   bool resizeActionInstalled_ = false;

@@ -9,7 +9,10 @@
 
 namespace twolist::host {
 
-std::vector<KeySequence> loadTerminfoKeys(std::string_view term) {
+namespace {
+
+// The compiled description of term; empty when there is none to read.
+std::vector<std::uint8_t> compiledEntryOf(std::string_view term) {
   if (term.empty() || term.find('/') != std::string_view::npos || term.front() == '.') return {};
   std::vector<std::string> directories;
   const auto add = [&](const char* d) {
@@ -40,12 +43,21 @@ std::vector<KeySequence> loadTerminfoKeys(std::string_view term) {
       path.append("/").append(sub).append("/").append(term);
       std::ifstream file(path, std::ios::binary);
       if (!file) continue;
-      const std::vector<std::uint8_t> compiled{std::istreambuf_iterator<char>(file),
-                                               std::istreambuf_iterator<char>()};
-      return parseTerminfoKeys(compiled);
+      return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(file),
+                                       std::istreambuf_iterator<char>()};
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::vector<KeySequence> loadTerminfoKeys(std::string_view term) {
+  return parseTerminfoKeys(compiledEntryOf(term));
+}
+
+TerminfoCursor loadTerminfoCursor(std::string_view term) {
+  return parseTerminfoCursor(compiledEntryOf(term));
 }
 
 }  // namespace twolist::host

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/host/key_decoder.h"
+#include "runtime/host/terminfo_keys.h"
 
 namespace twolist::host {
 
@@ -12,5 +13,9 @@ namespace twolist::host {
 // ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, /etc/terminfo, /lib/terminfo, /usr/share/terminfo).
 // None when term is empty or has no readable description.
 std::vector<KeySequence> loadTerminfoKeys(std::string_view term);
+
+// The cursor sequences of the terminal named term, looked up the same way; empty when there
+// is no description.
+TerminfoCursor loadTerminfoCursor(std::string_view term);
 
 }  // namespace twolist::host

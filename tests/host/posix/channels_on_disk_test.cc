@@ -21,6 +21,7 @@
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
+#include "runtime/host/posix/posix_system.h"
 #include "tests/support/raised_error.h"
 
 namespace twolist {
@@ -178,12 +179,15 @@ TEST_F(OnDisk, DevicesAndFifosMoveBytesUnchanged) {
 
 // A report that is a FIFO whose reader has gone must end with a run-time error, not be killed by
 // SIGPIPE, which would leave no report and the terminal in raw mode. Runs in a child process
-// with SIGPIPE at its default, so a fault shows as a death by signal.
+// with SIGPIPE at its default until the run's system takes the signals over, as the program's
+// does, so a fault shows as a death by signal.
 TEST_F(OnDisk, AFifoWhoseReaderHasGoneIsADeviceIoError) {
   ASSERT_EQ(::mkfifo(at("UL.DAT").c_str(), 0600), 0);
   EXPECT_EXIT(
       {
         ::signal(SIGPIPE, SIG_DFL);
+        host::PosixSystem system(-1, -1);
+        system.switchOffBreakChecking();
         const int reader = ::open(at("UL.DAT").c_str(), O_RDONLY | O_NONBLOCK);
         if (reader < 0) _exit(100);
         host::PosixFileSystem files(root_);

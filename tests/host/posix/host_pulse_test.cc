@@ -46,6 +46,19 @@ TEST_F(HostPulseTest, AWaitEndsWithTheReadinessOnceDataArrives) {
   EXPECT_EQ(beats, 3);
 }
 
+TEST_F(HostPulseTest, ARemovedTaskNoLongerRuns) {
+  HostPulse pulse;
+  int first = 0;
+  int second = 0;
+  const std::size_t number = pulse.add([&] { ++first; });
+  pulse.add([&] { ++second; });
+  pulse.beat();
+  pulse.remove(number);
+  pulse.beat();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+}
+
 TEST_F(HostPulseTest, ATaskThatThrowsEndsTheWait) {
   HostPulse pulse;
   pulse.add([] { throw std::runtime_error("a signal arrived"); });

@@ -1,6 +1,7 @@
 #include "runtime/host/posix/posix_system.h"
 
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -9,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/host/posix/pseudo_terminal.h"
 
@@ -55,30 +59,137 @@ TEST(PosixSystemTest, RawModeForTheRunAndTheModeRestoredExactly) {
   system.restoreBreakChecking();  // harmless
 }
 
-TEST(PosixSystemTest, AnEndingSignalRestoresTheTerminalFirst) {
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(signal);
+TEST(PosixSystemTest, TheKeyPromptsPauseBeatsThePulse) {
+  HostPulse pulse;
+  int beats = 0;
+  pulse.add([&] {
+    if (++beats == 3) throw EndingSignal{SIGTERM};
+  });
+  PosixSystem system(-1, -1);
+  system.usePulse(pulse);
+  EXPECT_THROW(system.pause(), EndingSignal);
+  EXPECT_EQ(beats, 3);
+}
+
+// Runs body in a child process without core dumps; gives how the child ended, as waitpid tells.
+int statusOfChild(const std::function<void()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    body();
+    std::_Exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+std::string endOf(int status) {
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+TEST(PosixSystemTest, EveryEndingSignalIsHandedOverOnceAndEndsTheProcessAfterwards) {
+  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGIO,   SIGSTKFLT};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  for (const int signal : signals) {
+    const int status = statusOfChild([signal] {
+      PosixSystem system(-1, -1);
+      system.switchOffBreakChecking();
+      ::raise(signal);   // only recorded: the process goes on
+      ::raise(SIGTERM);  // a second signal does not replace the first
+      if (system.takeEndingSignal() != signal) std::_Exit(1);
+      if (system.takeEndingSignal() != 0) std::_Exit(2);
+      system.restoreBreakChecking();
+      if (PosixSystem::endingSignal() != signal) std::_Exit(3);
+      PosixSystem::endBySignal(signal);
+    });
+    EXPECT_EQ(endOf(status), "signal " + std::to_string(signal));
+  }
+}
+
+TEST(PosixSystemTest, ASignalIgnoredAtStartStaysIgnored) {
+  // As a shell starts a background job: INT and QUIT ignored.
+  const int status = statusOfChild([] {
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGQUIT, SIG_IGN);
+    PosixSystem system(-1, -1);
+    system.switchOffBreakChecking();
+    ::raise(SIGINT);
+    ::raise(SIGQUIT);
+    if (system.takeEndingSignal() != 0) std::_Exit(1);
+    system.restoreBreakChecking();
+    struct sigaction action {};
+    sigaction(SIGINT, nullptr, &action);
+    std::_Exit(action.sa_handler == SIG_IGN ? 0 : 2);
+  });
+  EXPECT_EQ(endOf(status), "exit 0");
+}
+
+TEST(PosixSystemTest, PipeAndFileSizeSignalsAreIgnoredWhileTheRunLasts) {
+  const int status = statusOfChild([] {
+    PosixSystem system(-1, -1);
+    system.switchOffBreakChecking();
+    int ends[2];
+    if (::pipe(ends) != 0) std::_Exit(10);
+    ::close(ends[0]);
+    if (::write(ends[1], "x", 1) != -1 || errno != EPIPE) std::_Exit(1);
+    char name[] = "/tmp/twolist-limit-XXXXXX";
+    const int file = ::mkstemp(name);
+    ::unlink(name);
+    const rlimit small{512, 512};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const std::string block(1024, 'x');
+    if (::write(file, block.data(), block.size()) != 512) std::_Exit(2);  // up to the limit
+    if (::write(file, block.data(), block.size()) != -1 || errno != EFBIG) std::_Exit(3);
+    system.restoreBreakChecking();
+    struct sigaction action {};
+    sigaction(SIGPIPE, nullptr, &action);
+    std::_Exit(action.sa_handler == SIG_DFL ? 0 : 4);  // as found again
+  });
+  EXPECT_EQ(endOf(status), "exit 0");
+}
+
+// The crash handler gives the terminal back, then the crash takes its course. Under the address
+// sanitizer a fault ends through the sanitizer's own report, so only "by a signal" is expected.
+TEST(PosixSystemTest, ACrashGivesTheTerminalBackThenTakesItsAction) {
+  struct Crash {
+    const char* name;
+    std::function<void()> crash;
+    int signal;  // the signal that ends the process; 0: any
+  };
+  const Crash crashes[] = {
+      {"abort", [] { std::abort(); }, SIGABRT},
+      {"SIGILL sent", [] { ::raise(SIGILL); }, SIGILL},
+      {"SIGSEGV sent", [] { ::kill(::getpid(), SIGSEGV); }, 0},
+      {"a write to a read-only page",
+       [] {
+         void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         *static_cast<volatile char*>(page) = 1;
+       },
+       0},
+  };
+  for (const Crash& c : crashes) {
+    SCOPED_TRACE(c.name);
     Pty pty(/*raw=*/false);
     ASSERT_TRUE(pty.ok());
     termios before{};
     ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
+    const int status = statusOfChild([&] {
       PosixSystem system(pty.slave(), pty.slave());
       system.switchOffBreakChecking();
-      ::raise(signal);
-      std::_Exit(0);  // not reached when the signal ends the process
+      c.crash();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << endOf(status);
+    if (c.signal != 0) {
+      EXPECT_EQ(WTERMSIG(status), c.signal);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal);
     termios after{};
     ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
     EXPECT_TRUE(sameMode(before, after));
-    EXPECT_NE(pty.readUntil("\x1b[?25h").find("\x1b[0 q\x1b[?25h"), std::string::npos);
+    EXPECT_NE(pty.readUntil("\x1b[?25h").find("\x1b[0m\x1b[0 q\x1b[?25h"), std::string::npos);
   }
 }
 

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/host/posix/pseudo_terminal.h"
 #include "tests/support/cell_terminal.h"
@@ -45,21 +52,171 @@ TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
   EXPECT_EQ(screen.row(), 11);
   EXPECT_EQ(screen.column(), 14);
 
-  terminal.bell();
-  EXPECT_EQ(pty.readUntil("\a"), "\a");
-
-  // The end: cursor hidden while the program works, then shown with the default shape.
-  cells.at(24, 1) = 'x';
-  terminal.close(cells, CursorView{24, 2, false, false});
+  // The end: the last change drawn, then the cursor goes below the last row of text for the
+  // shell and is shown with the terminal's default shape (this terminal was never asked).
+  cells.at(23, 1) = 'x';
+  terminal.close(cells, CursorView{12, 2, false, false});
   const std::string end = pty.readUntil("\x1b[0 q\x1b[?25h");
   screen.apply(end);
   EXPECT_EQ(screen.faults(), 0);
-  EXPECT_EQ(screen.at(24, 1), U'x');
+  EXPECT_EQ(screen.at(23, 1), U'x');
   EXPECT_TRUE(screen.cursorVisible());
   EXPECT_EQ(screen.cursorShape(), 0);
   EXPECT_EQ(screen.row(), 24);
-  EXPECT_EQ(screen.column(), 2);
+  EXPECT_EQ(screen.column(), 1);
   EXPECT_EQ(end.find("\x1b[?1049"), std::string::npos);  // never the alternate screen
+}
+
+// A pipe as the display: what is written can be read at once, so "nothing yet" is certain.
+// Its read end never becomes readable by itself: something to wait on in vain.
+class DisplayPipe {
+ public:
+  DisplayPipe() {
+    if (::pipe(fds_) == 0) fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+  }
+  ~DisplayPipe() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  int readEnd() const { return fds_[0]; }
+  int writeEnd() const { return fds_[1]; }
+  std::string drain() const {
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int fds_[2]{-1, -1};
+};
+
+// A change draws nothing by itself: the pulse draws it, also while a stand-in waits, and no
+// more often than once a drawing interval.
+TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
+  DisplayPipe display;
+  HostPulse pulse;
+  PosixTerminal terminal(display.writeEnd(), -1, ScreenRenderer::Glyphs::utf8, {});
+  terminal.usePulse(pulse);
+
+  ScreenCells cells = withText(20, 2, "AAA");
+  terminal.changed(cells, CursorView{});
+  EXPECT_EQ(display.drain(), "");
+
+  // A wait on something that never comes, as a pass waiting on a slow listing.
+  const DisplayPipe never;
+  EXPECT_EQ(waitFor(&pulse, never.readEnd(), POLLIN, std::chrono::milliseconds{40}), 0);
+  testing::CellTerminal screen(25, 80);
+  screen.apply(display.drain());
+  EXPECT_EQ(screen.at(20, 2), U'A');
+
+  // Changes and beats as fast as they come, for a while.
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::string drawn;
+  for (int i = 0; Clock::now() - start < std::chrono::milliseconds{100}; ++i) {
+    // A count in six digits: every drawing finds a change in this one span of row 20.
+    for (int digit = 0, n = i; digit < 6; ++digit, n /= 10) {
+      cells.at(20, 7 - digit) = static_cast<std::uint8_t>('0' + n % 10);
+    }
+    terminal.changed(cells, CursorView{});
+    pulse.beat();
+    drawn += display.drain();
+  }
+  const auto elapsed = Clock::now() - start;
+  std::size_t drawings = 0;
+  for (std::size_t at = 0; (at = drawn.find("\x1b[20;", at)) != std::string::npos; ++at) {
+    ++drawings;
+  }
+  EXPECT_GE(drawings, 2u);
+  EXPECT_LE(drawings, static_cast<std::size_t>(elapsed / std::chrono::milliseconds{16}) + 1);
+}
+
+TEST(PosixTerminalTest, BellsWithinOneIntervalRingOnce) {
+  DisplayPipe display;
+  PosixTerminal terminal(display.writeEnd(), -1, ScreenRenderer::Glyphs::utf8, {});
+  const ScreenCells cells;
+  for (int i = 0; i < 1000; ++i) terminal.bell();
+  EXPECT_EQ(display.drain(), "");  // a bell waits for the drawing
+  terminal.flush(cells, CursorView{});
+  std::string drawn = display.drain();
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a'), 1);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds{20});  // more than an interval
+  for (int i = 0; i < 1000; ++i) terminal.bell();
+  terminal.close(cells, CursorView{});  // a bell that waits is not lost at the end
+  drawn = display.drain();
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a'), 1);
+}
+
+// The terminal is asked for its cursor's shape at start; what it answers is given back.
+TEST(PosixTerminalTest, AsksTheCursorsShapeAndGivesItBack) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPatience = std::chrono::seconds{10};  // never reached: the answers end it
+  struct Case {
+    const char* name;
+    std::string answers;  // typed keys around them stay keys
+    std::string giveBack;
+  };
+  const Case cases[] = {
+      {"answered as xterm does", "a\x1bP1$r6 q\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cb",
+       "\x1b[6 q\x1b[?25h"},
+      {"refused", "a\x1bP0$r\x1b\\\x1b[?62cb", "\x1b[0 q\x1b[?25h"},
+      {"not understood: only the attributes", "a\x1b[?1;2cb", "\x1b[0 q\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+    std::vector<std::string> told;
+    terminal.whenGiveBackChanges([&](std::string_view bytes) { told.emplace_back(bytes); });
+    pty.type(c.answers);
+    const auto start = Clock::now();
+    terminal.askCursorShape(kPatience);
+    EXPECT_LT(Clock::now() - start, kPatience / 2) << "waited for more than the answers";
+    EXPECT_EQ(pty.readUntil("\x1b[c"), "\x1bP$q q\x1b\\\x1b[c");
+    EXPECT_EQ(terminal.cursorGiveBack(), c.giveBack);
+    EXPECT_EQ(told.back(), c.giveBack);
+    EXPECT_EQ(terminal.readKey(), Key::ofByte('a'));
+    EXPECT_EQ(terminal.readKey(), Key::ofByte('b'));
+
+    terminal.close(ScreenCells{}, CursorView{});
+    EXPECT_TRUE(pty.readUntil(c.giveBack).ends_with(c.giveBack));
+  }
+}
+
+TEST(PosixTerminalTest, AnAnswerThatComesLateIsStillTaken) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  terminal.askCursorShape(std::chrono::milliseconds{30});  // nobody answers in time
+  EXPECT_EQ(terminal.cursorGiveBack(), "\x1b[0 q\x1b[?25h");
+
+  pty.type("\x1bP1$r4 q\x1b\\\x1b[?1;2c");
+  ASSERT_TRUE(pty.waitForTypeAhead(17));
+  EXPECT_FALSE(terminal.keyWaiting());  // answers are no keys
+  pty.type("z");
+  EXPECT_EQ(terminal.readKey(), Key::ofByte('z'));
+  EXPECT_EQ(terminal.cursorGiveBack(), "\x1b[4 q\x1b[?25h");
+}
+
+TEST(PosixTerminalTest, TheLinuxConsoleIsNotAskedAndGetsItsOwnSequences) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {},
+                         CursorControl{{"\x1b[?0c", "\x1b[?8c"}, "\x1b[?0c"});
+  terminal.askCursorShape();
+  const ScreenCells cells;
+  terminal.flush(cells, CursorView{11, 36, true, true});
+  terminal.close(cells, CursorView{11, 36, true, true});
+  const std::string drawn = pty.readUntil("\x1b[?0c\x1b[?25h");
+  EXPECT_TRUE(drawn.ends_with("\x1b[?0c\x1b[?25h")) << drawn;
+  EXPECT_NE(drawn.find("\x1b[?8c"), std::string::npos);  // the block of insert mode
+  EXPECT_EQ(drawn.find("\x1bP"), std::string::npos);     // never a query it would show
+  EXPECT_EQ(drawn.find(" q"), std::string::npos);
 }
 
 // The passes may change the model a million times; the terminal gets a drawing now and then,
@@ -88,6 +245,42 @@ TEST(PosixTerminalTest, ABurstOfChangesIsDrawnAFewTimesNotOncePerChange) {
   for (int column = 2; column <= 9; ++column) {
     EXPECT_EQ(screen.at(20, column), static_cast<char32_t>(cells.at(20, column))) << column;
   }
+}
+
+// Job control: stopped, the terminal shows the cursor below the program's text as a shell
+// expects it; continued, the whole screen comes back, whatever was drawn over it meanwhile.
+TEST(PosixTerminalTest, SuspendLeavesTheCursorBelowTheTextAndResumeRepaintsAll) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  testing::CellTerminal screen(25, 80);
+  ScreenCells cells = withText(3, 5, "banner");
+  const std::string_view prompt = "prompt? abc";
+  for (std::size_t i = 0; i < prompt.size(); ++i) {
+    cells.at(11, static_cast<int>(i) + 1) = static_cast<std::uint8_t>(prompt[i]);
+  }
+  const CursorView atPrompt{11, 12, true, false};
+  terminal.flush(cells, atPrompt);
+  screen.apply(pty.readUntil("\x1b[?25h"));
+
+  terminal.suspend();
+  screen.apply(pty.readUntil("\x1b[?25h"));
+  EXPECT_EQ(screen.faults(), 0);
+  EXPECT_EQ(screen.row(), 12);
+  EXPECT_EQ(screen.column(), 1);
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_EQ(screen.cursorShape(), 0);
+
+  screen.apply("\x1b[2J\x1b[1;1H$ fg");  // the shell's own output while the program was stopped
+  terminal.resume();
+  screen.apply(pty.readUntil("\x1b[?25h"));
+  EXPECT_EQ(screen.faults(), 0);
+  EXPECT_EQ(screen.at(1, 1), U' ');
+  EXPECT_EQ(screen.at(3, 5), U'b');
+  EXPECT_EQ(screen.at(11, 11), U'c');
+  EXPECT_EQ(screen.row(), 11);
+  EXPECT_EQ(screen.column(), 12);
+  EXPECT_EQ(screen.cursorShape(), 4);
 }
 
 TEST(PosixTerminalTest, ReadsKeysAsTheyArrive) {

@@ -29,6 +29,12 @@ TEST(TerminfoKeysTest, LoadsTheLinuxConsolesDescription) {
   EXPECT_TRUE(loadTerminfoKeys("").empty());
   EXPECT_TRUE(loadTerminfoKeys("../l/linux").empty());
   EXPECT_TRUE(loadTerminfoKeys("no-such-terminal-here").empty());
+
+  // The console shapes its cursor with sequences of its own.
+  const TerminfoCursor cursor = loadTerminfoCursor("linux");
+  EXPECT_EQ(cursor.normal, "\x1b[?25h\x1b[?0c");
+  EXPECT_EQ(cursor.veryVisible, "\x1b[?25h\x1b[?8c");
+  EXPECT_EQ(loadTerminfoCursor("no-such-terminal-here").normal, "");
 }
 
 }  // namespace

@@ -218,24 +218,26 @@ TEST_F(WriteGatheringTest, AFullDiskStopsTheSameWriteOutLeavingTheSameBytes) {
   }
 }
 
-// An ending signal (here SIGTERM) writes out what the file system has gathered before the
-// process dies: the file holds every block the channel had written out, as without gathering.
-TEST_F(WriteGatheringTest, AnEndingSignalLeavesEveryBlockWrittenOut) {
+// A crash ends the process from its signal handler, without the run's ending; the handler writes
+// out what the file system has gathered first, so the file holds every block the channel had
+// written out, as without gathering. (An ending signal ends the run through its ending, whose
+// closing writes everything out.)
+TEST_F(WriteGatheringTest, ACrashLeavesEveryBlockWrittenOut) {
   constexpr int kLines = 20'000;  // past the first host write, and some blocks into the next
   const ChildRun run = inChild([&] {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     host::PosixSystem system(-1, -1);
-    system.switchOffBreakChecking();  // installs the handlers of the ending signals
+    system.switchOffBreakChecking();  // installs the handlers of the crash signals
     host::PosixFileSystem files(root_);
     ChannelTable channels(files);
     channels.openChannel("ul.dat", kReport, ChannelMode::output);
     for (int i = 0; i < kLines; ++i) channels.writeLine(kReport, lineNumber(i));
-    ::raise(SIGTERM);
+    ::raise(SIGABRT);
     return std::string("not ended by the signal");
   });
   EXPECT_EQ(run.said, "");
-  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGABRT) << run.status;
   std::string expected;
   for (int i = 0; i < kLines; ++i) expected += lineNumber(i) + "\r\n";
   EXPECT_TRUE(sameBytes(content("UL.DAT"), expected.substr(0, writtenOut(expected.size()))));

@@ -1,0 +1,123 @@
+#include "tests/redirected/piped_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+namespace twolist {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadline() {
+  return Clock::now() + std::chrono::seconds(PipedRun::kDeadlineSeconds);
+}
+
+}  // namespace
+
+PipedRun::PipedRun(const ScratchDirectory& dir, Limits limits) {
+  // A program that has gone must not take the test with it when it is written to.
+  signal(SIGPIPE, SIG_IGN);
+  const std::string directory = dir.path().string();
+  std::string program = TWOLIST_BINARY;
+  std::string lang = "LANG=C.UTF-8";
+  std::string term = "TERM=xterm-256color";
+  char* argv[] = {program.data(), nullptr};
+  char* env[] = {lang.data(), term.data(), nullptr};
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+
+  child_ = fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
+    setsid();
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    const int err = open("errors.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (err < 0) _exit(126);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err, 2);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+    if (limits.fileSize) {
+      const rlimit limit{*limits.fileSize, *limits.fileSize};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execve(argv[0], argv, env);
+    _exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  input_ = in[1];
+  output_fd_ = out[0];
+}
+
+PipedRun::~PipedRun() {
+  closeInput();
+  closeOutput();
+  if (!status_) {
+    kill(child_, SIGKILL);
+    int status = 0;
+    waitpid(child_, &status, 0);
+  }
+}
+
+bool PipedRun::readUntil(std::string_view text) {
+  const auto until = deadline();
+  while (output_.find(text) == std::string::npos) {
+    if (output_fd_ < 0 || Clock::now() >= until) return false;
+    pollfd p{output_fd_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(output_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      closeOutput();
+      return false;
+    }
+    output_.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void PipedRun::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(input_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the program has gone
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PipedRun::closeInput() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+}
+
+void PipedRun::closeOutput() {
+  if (output_fd_ >= 0) ::close(output_fd_);
+  output_fd_ = -1;
+}
+
+std::optional<int> PipedRun::waitForExit() {
+  if (status_) return status_;
+  const auto until = deadline();
+  for (;;) {
+    if (output_fd_ >= 0) readUntil(std::string_view("\0never", 6));  // drains until the end
+    int status = 0;
+    if (waitpid(child_, &status, WNOHANG) == child_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      return status_;
+    }
+    if (Clock::now() >= until) return std::nullopt;
+    poll(nullptr, 0, 10);
+  }
+}
+
+}  // namespace twolist

@@ -1,0 +1,298 @@
+// Signals from outside, on a terminal: whenever one ends the run (at a prompt, in a pass that
+// waits for a slow listing, in the key prompt), the run ends as an ending does: every report
+// line the pass had produced is in the report, the terminal's mode is the shell's again, the
+// cursor is shown, and the shell sees the status 128+n. A stop gives the terminal back until
+// the program is continued, which then takes it again and repaints its screen.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/screen/screen_test.h"
+
+namespace twolist {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What `stty -g` prints: iflag, oflag, cflag, lflag and every control character, in hex.
+termios modeOf(const std::string& saved) {
+  termios mode{};
+  std::vector<unsigned long> fields;
+  std::istringstream in(saved);
+  for (std::string field; std::getline(in, field, ':');) {
+    fields.push_back(std::stoul(field, nullptr, 16));
+  }
+  if (fields.size() < 4 + NCCS) return mode;
+  mode.c_iflag = static_cast<tcflag_t>(fields[0]);
+  mode.c_oflag = static_cast<tcflag_t>(fields[1]);
+  mode.c_cflag = static_cast<tcflag_t>(fields[2]);
+  mode.c_lflag = static_cast<tcflag_t>(fields[3]);
+  for (std::size_t i = 0; i < NCCS; ++i) mode.c_cc[i] = static_cast<cc_t>(fields[4 + i]);
+  return mode;
+}
+
+bool sameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// The state letter of a process ('T' while stopped), or 0 once it is gone.
+char stateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '\0' : text[close + 2];
+}
+
+bool within(const std::function<bool()>& condition) {
+  const auto until = Clock::now() + PtyScreen::kDeadline;
+  while (!condition()) {
+    if (Clock::now() >= until) return false;
+    poll(nullptr, 0, 5);
+  }
+  return true;
+}
+
+// Three lines that the upload pass reports, then the listing's writer stays silent.
+constexpr std::string_view kListedLines = "AAA.GIF\r\nBBB.GIF\r\nCCC.GIF\r\n";
+
+class SignalTest : public ScreenTest {
+ protected:
+  void TearDown() override {
+    if (fifo_ >= 0) ::close(fifo_);
+    ScreenTest::TearDown();
+  }
+
+  // The program under a shell that keeps the terminal's mode before and after the run and the
+  // run's exit status; the program's own process id goes to the file "pid".
+  void startWatched(PtyScreen::Start start = PtyScreen::Start::sessionLeader) {
+    startInShell(
+        "ulimit -c 0; stty -g >before; sh -c 'echo $$ >pid; exec \"$BIN\"'; echo $? >status; "
+        "stty -g >after",
+        {}, start);
+  }
+  pid_t programPid() {
+    std::string text;
+    within([&] {
+      text = dir_.read("pid");
+      return !text.empty() && text.back() == '\n';
+    });
+    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+  }
+
+  // Listing 1 is a FIFO that holds the three lines and never ends: the pass reads them, reports
+  // them and waits for more.
+  void makeSlowListing() {
+    const std::string path = (dir_.path() / "mine.lst").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    fifo_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never goes away
+    ASSERT_GE(fifo_, 0);
+    ASSERT_EQ(::write(fifo_, kListedLines.data(), kListedLines.size()),
+              static_cast<ssize_t>(kListedLines.size()));
+    dir_.write("board.lst", "ZZZ.GIF\r\n");
+  }
+  // Every byte written to the slow listing has been read.
+  bool slowListingDrained() {
+    return within([&] {
+      int waiting = -1;
+      return ioctl(fifo_, FIONREAD, &waiting) == 0 && waiting == 0;
+    });
+  }
+
+  bool keyPromptShown() {
+    return screen().waitFor([&] {
+      for (int row = 1; row <= PtyScreen::kRows; ++row) {
+        if (screen().row(row) == kKeyPrompt) return true;
+      }
+      return false;
+    });
+  }
+
+  // The shell has run to its end: the status it saw and the mode after equal to the one before.
+  void expectEndedWithStatus(int status) {
+    ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
+    ASSERT_TRUE(dir_.holds("after")) << screen().dump();
+    EXPECT_EQ(dir_.read("status"), std::to_string(status) + "\n") << screen().dump();
+    EXPECT_FALSE(dir_.read("before").empty());
+    EXPECT_EQ(dir_.read("after"), dir_.read("before"));
+  }
+
+  int fifo_ = -1;
+};
+
+enum class Moment { atAPrompt, inAPassWaitingForAListing, inTheKeyPrompt };
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  Moment moment;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<SignalCase> signalCases() {
+  const std::pair<const char*, int> signals[] = {
+      {"Hup", SIGHUP}, {"Int", SIGINT}, {"Quit", SIGQUIT}, {"Term", SIGTERM}, {"Usr1", SIGUSR1}};
+  const std::pair<const char*, Moment> moments[] = {
+      {"AtAPrompt", Moment::atAPrompt},
+      {"InAPassWaitingForAListing", Moment::inAPassWaitingForAListing},
+      {"InTheKeyPrompt", Moment::inTheKeyPrompt},
+  };
+  static std::vector<std::string> names;  // the cases point into it
+  names.reserve(std::size(signals) * std::size(moments));
+  std::vector<SignalCase> cases;
+  for (const auto& [signalName, signal] : signals) {
+    for (const auto& [momentName, moment] : moments) {
+      names.push_back(std::string(signalName) + momentName);
+      cases.push_back({names.back().c_str(), signal, moment});
+    }
+  }
+  return cases;
+}
+
+class EndingSignalTest : public SignalTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EndingSignalTest, EndsTheRunCleanlyWithStatus128PlusN) {
+  const SignalCase& c = GetParam();
+  if (c.moment == Moment::inAPassWaitingForAListing) {
+    makeSlowListing();
+    ASSERT_FALSE(HasFatalFailure());
+  } else if (c.moment == Moment::inTheKeyPrompt) {
+    // The line after the three is too long for a listing: error 5, then the key prompt.
+    dir_.write("mine.lst", std::string(kListedLines) + std::string(33000, 'X'));
+    dir_.write("board.lst", "ZZZ.GIF\r\n");
+  }
+  startWatched();
+  const pid_t program = programPid();
+  ASSERT_GT(program, 0);
+  switch (c.moment) {
+    case Moment::atAPrompt:
+      ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
+      screen().send("abc");
+      ASSERT_TRUE(promptWaits(11, kPrompt1, "abc")) << screen().dump();
+      break;
+    case Moment::inAPassWaitingForAListing:
+      typeBothNames("mine.lst", "board.lst");
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_TRUE(slowListingDrained()) << screen().dump();
+      break;
+    case Moment::inTheKeyPrompt:
+      typeBothNames("mine.lst", "board.lst");
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_TRUE(keyPromptShown()) << screen().dump();
+      break;
+  }
+  ASSERT_EQ(::kill(program, c.signal), 0);
+
+  expectEndedWithStatus(128 + c.signal);
+  EXPECT_TRUE(screen().cursor().visible) << screen().dump();
+  if (c.moment == Moment::atAPrompt) {
+    EXPECT_FALSE(dir_.holds("UL.DAT"));
+  } else {
+    EXPECT_EQ(dir_.read("UL.DAT"), kListedLines);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(signalCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Both standard streams redirected, so the terminal is not the program's: Ctrl-C typed there
+// is SIGINT, and the run still ends through its ending with nothing printed or reported lost.
+TEST_F(SignalTest, CtrlCOnATerminalThatTheProgramDoesNotOwnEndsItCleanly) {
+  makeSlowListing();
+  ASSERT_FALSE(HasFatalFailure());
+  dir_.write("names", "mine.lst\rboard.lst\r");
+  // The shell's own trap keeps it running to record the status; the program gets SIGINT as is.
+  startInShell(
+      "trap : INT; ulimit -c 0; stty -g >before; "
+      "sh -c 'echo $$ >pid; exec \"$BIN\" <names >shown'; echo $? >status; "
+      "stty -g >after");
+  ASSERT_GT(programPid(), 0);
+  ASSERT_TRUE(slowListingDrained()) << screen().dump();
+  screen().send("\x03");
+
+  expectEndedWithStatus(128 + SIGINT);
+  EXPECT_EQ(dir_.read("UL.DAT"), kListedLines);
+  const std::string shown = dir_.read("shown");
+  EXPECT_NE(shown.find("board.lst\r\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(std::string(kAnnouncement3) + "\r\n"), std::string::npos) << shown;
+}
+
+struct StopCase {
+  const char* name;
+  int signal;  // the stop
+  bool resizedMeanwhile;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+const StopCase kStops[] = {
+    // The program sees SIGTSTP and gives the terminal back itself.
+    {"Tstp", SIGTSTP, false},
+    // SIGSTOP cannot be seen: the shell takes the terminal back, as a shell does for its stopped
+    // job, and the window is resized before the program is continued.
+    {"StopAndResize", SIGSTOP, true},
+};
+
+class StopTest : public SignalTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, ContinuedTheProgramTakesTheTerminalAgainAndRepaints) {
+  const StopCase& c = GetParam();
+  writeExampleListings();
+  startWatched(PtyScreen::Start::job);
+  const pid_t program = programPid();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
+  screen().send("mine");
+  ASSERT_TRUE(promptWaits(11, kPrompt1, "mine")) << screen().dump();
+
+  ASSERT_EQ(::kill(program, c.signal), 0);
+  ASSERT_TRUE(within([&] { return stateOf(program) == 'T'; })) << "not stopped";
+  const termios shellMode = modeOf(dir_.read("before"));
+  if (c.signal == SIGTSTP) {
+    // Given back as at start: the shell's mode, the cursor shown below the program's text.
+    ASSERT_TRUE(screen().waitFor([&] {
+      const CursorState cursor = screen().cursor();
+      return cursor.visible && cursor.row == 12 && cursor.column == 1;
+    })) << screen().dump();
+    EXPECT_TRUE(sameMode(screen().mode(), shellMode));
+  } else {
+    screen().setMode(shellMode);
+  }
+  screen().showFromElsewhere("\x1b[H\x1b[2J[1]+  Stopped\r\n$ fg\r\n");
+  if (c.resizedMeanwhile) screen().resize(30, 100);
+
+  ASSERT_EQ(::kill(program, SIGCONT), 0);
+  // The whole screen again, and the keyboard in the program's mode: Enter ends the name and
+  // nothing typed is shown twice.
+  ASSERT_TRUE(screen().waitFor([&] {
+    return screen().row(3) == bannerLine(1) && screen().row(7) == bannerLine(5) &&
+           screen().row(9) == kWarning && screen().row(1).empty();
+  })) << screen().dump();
+  ASSERT_TRUE(promptWaits(11, kPrompt1, "mine")) << screen().dump();
+  EXPECT_EQ(screen().mode().c_lflag & (ICANON | ECHO), 0u);
+  screen().send(".lst\r");
+  ASSERT_TRUE(promptWaits(12, kPrompt2)) << screen().dump();
+  EXPECT_EQ(screen().row(11), promptRow(kPrompt1, "mine.lst"));
+  screen().send("board.lst\r");
+
+  expectEndedWithStatus(0);
+  EXPECT_EQ(dir_.read("COMMON.DAT"), "BBB.GIF\r\nDDD.GIF\r\nHHH.GIF\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopTest, ::testing::ValuesIn(kStops),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace twolist
