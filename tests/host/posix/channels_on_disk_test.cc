@@ -22,6 +22,7 @@
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_system.h"
+#include "tests/host/posix/disk_directory_test.h"
 #include "tests/support/raised_error.h"
 
 namespace twolist {
@@ -33,26 +34,7 @@ constexpr ChannelMode kOut = ChannelMode::output;
 using fakes::errorOf;
 
 // A fresh directory that drive C stands for, removed at the end.
-class OnDisk : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/twolist-channels-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::string at(const std::string& name) const { return root_ + "/" + name; }
-  void put(const std::string& name, const std::string& content) const {
-    std::ofstream(at(name), std::ios::binary) << content;
-  }
-  std::string content(const std::string& name) const {
-    std::ifstream in(at(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  std::string root_;
-};
+using OnDisk = DiskDirectoryTest;
 
 TEST_F(OnDisk, ThousandLinesOfTenBytesMake12000Bytes) {
   host::PosixFileSystem files(root_);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/posix/disk_directory_test.h"
+
 namespace twolist::host {
 namespace {
 
@@ -60,21 +62,7 @@ TEST(FailureOfErrno, SortsTheHostsRefusals) {
   }
 }
 
-class PosixFileSystemTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/twolist-posix-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  void put(const std::string& name, const std::string& content) {
-    std::ofstream(root_ + "/" + name, std::ios::binary) << content;
-  }
-
-  std::string root_;
-};
+using PosixFileSystemTest = DiskDirectoryTest;
 
 // The read-ahead must never show a reader bytes older than the file's.
 TEST_F(PosixFileSystemTest, ReadersSeeWhatAnotherHandleWrote) {

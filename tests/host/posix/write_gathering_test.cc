@@ -26,6 +26,7 @@
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_system.h"
+#include "tests/host/posix/disk_directory_test.h"
 #include "tests/support/raised_error.h"
 
 namespace twolist {
@@ -52,23 +53,7 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 // full blocks before the one still filling.
 std::size_t writtenOut(std::size_t put) { return put == 0 ? 0 : (put - 1) / kBlock * kBlock; }
 
-class WriteGatheringTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/twolist-gathering-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::string at(const std::string& name) const { return root_ + "/" + name; }
-  std::string content(const std::string& name) const {
-    std::ifstream in(at(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  std::string root_;
-};
+using WriteGatheringTest = DiskDirectoryTest;
 
 // Well past one host write and past the first stretch of reserved room, read back on the way
 // through another channel and whole after the closing, with no room kept past the file's end.
