@@ -74,7 +74,9 @@ const char* findFirst(const char* begin, const char* end, Hits hits) {
 }  // namespace detail
 
 // The first byte in [begin, end) equal to one of a, b, c and d; end when there is none. Lines
-// are long, and the stop usually lies in the sweep of whole blocks.
+// are long, and the stop usually lies in the sweep of whole blocks. Its own plain loop, not
+// findFirst's: with the four compares behind findFirst's test the line reader ran a quarter
+// slower.
 inline const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
   const char* p = begin;
 #if defined(__SSE2__)

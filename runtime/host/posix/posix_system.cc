@@ -149,6 +149,24 @@ bool sameMode(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
+// Raises signal with its default action (unblocked for the moment); should the process go on (a
+// stop that is continued), the run's own action and signal mask are put back.
+void raiseWithDefaultAction(int signal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  struct sigaction ours {};
+  sigaction(signal, &byDefault, &ours);
+  sigset_t only;
+  sigset_t previous;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, &previous);
+  ::raise(signal);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(signal, &ours, nullptr);
+}
+
 // Sets the mode with SIGTTOU held back, so that the call never stops the process.
 void setModeQuietly(int fd, const termios& mode) {
   sigset_t ttou;
@@ -226,15 +244,7 @@ int PosixSystem::takeEndingSignal() {
 int PosixSystem::endingSignal() { return recordedEnding; }
 
 void PosixSystem::endBySignal(int signal) {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(signal, &byDefault, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
+  raiseWithDefaultAction(signal);
   std::_Exit(128 + signal);  // not reached: every signal handed in ends the process by default
 }
 
@@ -264,22 +274,8 @@ void PosixSystem::suspend() {
   crashRestoresMode = 0;
 }
 
-void PosixSystem::stopBy(int signal) {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  struct sigaction ours {};
-  sigaction(signal, &byDefault, &ours);
-  sigset_t only;
-  sigset_t previous;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  pthread_sigmask(SIG_UNBLOCK, &only, &previous);
-  // Stops here until continued; a process group without a shell to continue it is not stopped.
-  ::raise(signal);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  sigaction(signal, &ours, nullptr);
-}
+// Stops here until continued; a process group without a shell to continue it is not stopped.
+void PosixSystem::stopBy(int signal) { raiseWithDefaultAction(signal); }
 
 bool PosixSystem::resume() {
   if (!switched_ || !inForeground()) return false;

@@ -311,7 +311,7 @@ void PosixTerminal::send(std::string_view bytes) const {
 bool PosixTerminal::waitForInput(std::optional<milliseconds> timeout) {
   const auto deadline = Clock::now() + timeout.value_or(milliseconds{0});
   for (;;) {
-    keepUp();
+    if (pulse_ == nullptr) keepUp();  // a pulse's wait beats it anyway
     milliseconds slice = kResizeCheck;
     if (timeout) {
       slice = std::min(slice, std::chrono::ceil<milliseconds>(deadline - Clock::now()));
