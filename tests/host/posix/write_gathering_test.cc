@@ -5,7 +5,6 @@
 // channels' block rules alone: a full block is written out when the first byte of the next one
 // is put, the last block at the closing.
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -14,12 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "runtime/channels/channel_table.h"
@@ -27,6 +22,7 @@
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_system.h"
 #include "tests/host/posix/disk_directory_test.h"
+#include "tests/host/posix/scoped_tmpfs.h"
 #include "tests/support/raised_error.h"
 
 namespace twolist {
@@ -156,27 +152,6 @@ TEST_F(WriteGatheringTest, AFileSizeLimitStopsTheSameWriteOutLeavingTheSameBytes
     EXPECT_TRUE(sameBytes(content("UL.DAT"), expected.substr(0, limit)));
   }
 }
-
-// A small tmpfs mounted for one test and always unmounted again.
-class ScopedTmpfs {
- public:
-  ScopedTmpfs(const std::string& directory, const std::string& options) : directory_(directory) {
-    mounted_ = ::mount("tmpfs", directory_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~ScopedTmpfs() {
-    if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
-  }
-  ScopedTmpfs(const ScopedTmpfs&) = delete;
-  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string directory_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 // A disk that fills up: the write-out of the first block that finds no room fails with
 // "Disk full", and the file holds every byte the disk had room for. Disks smaller than the room
