@@ -19,6 +19,7 @@
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_system.h"
+#include "tests/host/posix/child_process.h"
 #include "tests/host/posix/disk_directory_test.h"
 #include "tests/host/posix/scoped_tmpfs.h"
 #include "tests/support/raised_error.h"
@@ -183,13 +184,10 @@ TEST_F(OnDisk, AFifoWhoseReaderHasGoneIsADeviceIoError) {
 
 // Runs action in a child process as the user nobody; gives its run-time error number, or 0.
 int errorAsNobody(const std::function<void()>& action) {
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const int status = statusOfChild([&] {
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(200);
     _exit(errorOf(action));
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  });
   return WIFEXITED(status) ? WEXITSTATUS(status) : 201;
 }
 

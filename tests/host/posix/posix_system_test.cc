@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/posix/child_process.h"
 #include "tests/host/posix/pseudo_terminal.h"
 
 namespace twolist::host {
@@ -69,20 +70,6 @@ TEST(PosixSystemTest, TheKeyPromptsPauseBeatsThePulse) {
   system.usePulse(pulse);
   EXPECT_THROW(system.pause(), EndingSignal);
   EXPECT_EQ(beats, 3);
-}
-
-// Runs body in a child process without core dumps; gives how the child ended, as waitpid tells.
-int statusOfChild(const std::function<void()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    body();
-    std::_Exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
 }
 
 std::string endOf(int status) {

@@ -21,6 +21,7 @@
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_system.h"
+#include "tests/host/posix/child_process.h"
 #include "tests/host/posix/disk_directory_test.h"
 #include "tests/host/posix/scoped_tmpfs.h"
 #include "tests/support/raised_error.h"
@@ -79,32 +80,6 @@ TEST_F(WriteGatheringTest, EveryWriteOutIsInTheFileForAReaderAndAtTheClosing) {
   ASSERT_EQ(::stat(at("UL.DAT").c_str(), &info), 0);
   // The disk room reserved ahead of the writes is let go at the closing.
   EXPECT_LT(static_cast<std::size_t>(info.st_blocks) * 512, expected.size() + 64 * 1024);
-}
-
-// Runs action in a child process and hands back what it wrote to the pipe, with how it ended.
-struct ChildRun {
-  std::string said;
-  int status = 0;
-};
-template <typename Action>
-ChildRun inChild(Action action) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {"no pipe", -1};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    const std::string said = action();
-    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], said.data(), said.size());
-    std::_Exit(0);
-  }
-  ::close(pipeFds[1]);
-  ChildRun run;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    run.said.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  ::waitpid(child, &run.status, 0);
-  return run;
 }
 
 // Writes report lines until a line fails; "error E at line L" (L counted from 0).
@@ -185,8 +160,6 @@ TEST_F(WriteGatheringTest, AFullDiskStopsTheSameWriteOutLeavingTheSameBytes) {
 TEST_F(WriteGatheringTest, ACrashLeavesEveryBlockWrittenOut) {
   constexpr int kLines = 20'000;  // past the first host write, and some blocks into the next
   const ChildRun run = inChild([&] {
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
     host::PosixSystem system(-1, -1);
     system.switchOffBreakChecking();  // installs the handlers of the crash signals
     host::PosixFileSystem files(root_);
