@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/screen/pty_screen.h"
+#include "tests/support/program_environment.h"
 #include "tests/support/scratch_directory.h"
 
 namespace twolist {
@@ -56,10 +57,6 @@ class ScreenTest : public ::testing::Test {
     if (screen_) {
       EXPECT_FALSE(screen_->altScreenSeen()) << "the alternate screen was used";
     }
-  }
-
-  static std::vector<std::string> programEnvironment() {
-    return {"TERM=xterm-256color", "LANG=C.UTF-8"};
   }
 
   PtyScreen& start(const TerminalSetup& setup = {}) {
