@@ -14,17 +14,9 @@
 #include "runtime/frame/run_time_frame.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fake_terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist {
-
-inline std::string rowText(const host::ScreenCells& cells, int row) {
-  std::string text;
-  for (int column = 1; column <= host::kScreenColumns; ++column) {
-    text += static_cast<char>(cells.at(row, column));
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 // A progress row as shown: key1 from column 2 and key2 from column 15, or key2 alone (common).
 inline std::string progressRow(std::string_view key1, std::string_view key2) {

@@ -10,6 +10,7 @@
 #include "runtime/errors/run_time_error.h"
 #include "runtime/frame/error_report.h"
 #include "tests/support/fake_terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist {
 namespace {
@@ -33,15 +34,6 @@ struct FramedFakes {
   Console console{display, keyboard, streams};
   RunTimeFrame frame{console, system, streams};
 };
-
-// Row r of the console's screen, all 80 columns.
-std::string rowText(const Console& console, int r) {
-  std::string text;
-  for (int c = 1; c <= host::kScreenColumns; ++c) {
-    text.push_back(static_cast<char>(console.cells().at(r, c)));
-  }
-  return text;
-}
 
 class RunTimeFrameTest : public testing::Test, protected FramedFakes {
  protected:
@@ -111,9 +103,8 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
   EXPECT_EQ(keyboard.discards, 1);
   EXPECT_TRUE(keyboard.keys.empty());
   EXPECT_EQ(system.pauses, 1);
-  EXPECT_EQ(rowText(console, 19).substr(0, 55),
-            "File not found in module TWOLIST  at address 0F5E:0108 ");
-  EXPECT_EQ(rowText(console, 21).substr(0, 32), "Hit any key to return to system ");
+  EXPECT_EQ(rowText(console.cells(), 19), "File not found in module TWOLIST  at address 0F5E:0108");
+  EXPECT_EQ(rowText(console.cells(), 21), "Hit any key to return to system");
   EXPECT_EQ(console.row(), 22);
   EXPECT_EQ(console.column(), 1);
   EXPECT_EQ(streams.output, "");
@@ -138,7 +129,7 @@ TEST_F(RunTimeFrameTest, TheKeyLineIsSwitchedOffBeforeTheEndingsTexts) {
       c.inputItem("");
     });
     for (int row = 1; row <= host::kScreenRows; ++row) {
-      const std::string text = rowText(c, row);
+      const std::string text = rowText(c.cells(), row);
       EXPECT_EQ(text.find("9       10"), std::string::npos) << "row " << row << ": " << text;
     }
   }

@@ -14,17 +14,12 @@
 
 #include "tests/host/posix/pseudo_terminal.h"
 #include "tests/support/cell_terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist::host {
 namespace {
 
 using testing::Pty;
-
-ScreenCells withText(int row, int column, std::string_view text) {
-  ScreenCells cells;
-  for (char c : text) cells.at(row, column++) = static_cast<std::uint8_t>(c);
-  return cells;
-}
 
 TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
   Pty pty;
@@ -255,10 +250,7 @@ TEST(PosixTerminalTest, SuspendLeavesTheCursorBelowTheTextAndResumeRepaintsAll) 
   PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
   testing::CellTerminal screen(25, 80);
   ScreenCells cells = withText(3, 5, "banner");
-  const std::string_view prompt = "prompt? abc";
-  for (std::size_t i = 0; i < prompt.size(); ++i) {
-    cells.at(11, static_cast<int>(i) + 1) = static_cast<std::uint8_t>(prompt[i]);
-  }
+  putText(cells, 11, 1, "prompt? abc");
   const CursorView atPrompt{11, 12, true, false};
   terminal.flush(cells, atPrompt);
   screen.apply(pty.readUntil("\x1b[?25h"));
