@@ -113,12 +113,7 @@ class SignalTest : public ScreenTest {
   }
 
   bool keyPromptShown() {
-    return screen().waitFor([&] {
-      for (int row = 1; row <= PtyScreen::kRows; ++row) {
-        if (screen().row(row) == kKeyPrompt) return true;
-      }
-      return false;
-    });
+    return screen().waitFor([&] { return screen().rowShowing(kKeyPrompt) != 0; });
   }
 
   // The shell has run to its end: the status it saw and the mode after equal to the one before.
@@ -170,7 +165,8 @@ TEST_P(EndingSignalTest, EndsTheRunCleanlyWithStatus128PlusN) {
     makeSlowListing();
     ASSERT_FALSE(HasFatalFailure());
   } else if (c.moment == Moment::inTheKeyPrompt) {
-    // The line after the three is too long for a listing: error 5, then the key prompt.
+    // The line after the three is too long for a listing: an illegal function call, then the
+    // key prompt.
     dir_.write("mine.lst", std::string(kListedLines) + std::string(33000, 'X'));
     dir_.write("board.lst", "ZZZ.GIF\r\n");
   }
