@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "tests/screen/screen_test.h"
+#include "tests/support/terminal_mode.h"
 
 namespace twolist {
 namespace {
@@ -42,11 +42,6 @@ termios modeOf(const std::string& saved) {
   mode.c_lflag = static_cast<tcflag_t>(fields[3]);
   for (std::size_t i = 0; i < NCCS; ++i) mode.c_cc[i] = static_cast<cc_t>(fields[4 + i]);
   return mode;
-}
-
-bool sameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 // The state letter of a process ('T' while stopped), or 0 once it is gone.

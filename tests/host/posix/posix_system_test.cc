@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,16 +18,12 @@
 
 #include "tests/host/posix/child_process.h"
 #include "tests/host/posix/pseudo_terminal.h"
+#include "tests/support/terminal_mode.h"
 
 namespace twolist::host {
 namespace {
 
 using testing::Pty;
-
-bool sameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
 
 TEST(PosixSystemTest, RawModeForTheRunAndTheModeRestoredExactly) {
   Pty pty(/*raw=*/false);
