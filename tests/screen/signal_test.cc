@@ -279,7 +279,7 @@ TEST_P(StopTest, ContinuedTheProgramTakesTheTerminalAgainAndRepaints) {
   screen().send("board.lst\r");
 
   expectEndedWithStatus(0);
-  EXPECT_EQ(dir_.read("COMMON.DAT"), "BBB.GIF\r\nDDD.GIF\r\nHHH.GIF\r\n");
+  WorkedExample::expectReports(dir_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopTest, ::testing::ValuesIn(kStops),
