@@ -208,10 +208,9 @@ TEST_F(OnDisk, RefusedAccessIsAPathFileAccessError) {
   };
   EXPECT_EQ(errorAsNobody(open("secret.lst", kIn)), kPathFileAccessError);
   EXPECT_EQ(errorAsNobody(open("locked.dat", kOut)), kPathFileAccessError);
-  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)),
-            kPathFileAccessError);  // the create is refused
-  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)),
-            kPathFileAccessError);  // the directory cannot be read
+  // The create is refused; the directory cannot be read.
+  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)), kPathFileAccessError);
+  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)), kPathFileAccessError);
   EXPECT_EQ(content("LOCKED.DAT"), "l\r\n");
 }
 
