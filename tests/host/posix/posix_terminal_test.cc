@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "tests/host/posix/pseudo_terminal.h"
+#include "tests/host/posix/test_pipe.h"
 #include "tests/support/cell_terminal.h"
 #include "tests/support/screen_text.h"
 
@@ -62,36 +60,10 @@ TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
   EXPECT_EQ(end.find("\x1b[?1049"), std::string::npos);  // never the alternate screen
 }
 
-// A pipe as the display: what is written can be read at once, so "nothing yet" is certain.
-// Its read end never becomes readable by itself: something to wait on in vain.
-class DisplayPipe {
- public:
-  DisplayPipe() {
-    if (::pipe(fds_) == 0) fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-  }
-  ~DisplayPipe() {
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  int readEnd() const { return fds_[0]; }
-  int writeEnd() const { return fds_[1]; }
-  std::string drain() const {
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-
- private:
-  int fds_[2]{-1, -1};
-};
-
 // A change draws nothing by itself: the pulse draws it, also while a stand-in waits, and no
 // more often than once a drawing interval.
 TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
-  DisplayPipe display;
+  TestPipe display;
   HostPulse pulse;
   PosixTerminal terminal(display.writeEnd(), -1, ScreenRenderer::Glyphs::utf8, {});
   terminal.usePulse(pulse);
@@ -101,7 +73,7 @@ TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
   EXPECT_EQ(display.drain(), "");
 
   // A wait on something that never comes, as a pass waiting on a slow listing.
-  const DisplayPipe never;
+  const TestPipe never;
   EXPECT_EQ(waitFor(&pulse, never.readEnd(), POLLIN, std::chrono::milliseconds{40}), 0);
   testing::CellTerminal screen(25, 80);
   screen.apply(display.drain());
@@ -130,7 +102,7 @@ TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
 }
 
 TEST(PosixTerminalTest, BellsWithinOneIntervalRingOnce) {
-  DisplayPipe display;
+  TestPipe display;
   PosixTerminal terminal(display.writeEnd(), -1, ScreenRenderer::Glyphs::utf8, {});
   const ScreenCells cells;
   for (int i = 0; i < 1000; ++i) terminal.bell();
