@@ -63,8 +63,8 @@ def generate(names, seed, directory):
 
 # The three reports by join, the key being the name before the ".": the lines of listing 1
 # alone, those of listing 2 alone, and the lines of listing 2 whose name listing 1 holds too.
-PEER = ("join -t . -v 1 {1} {2} > UL.DAT && join -t . -v 2 {1} {2} > DL.DAT && "
-        "join -t . -o 2.1,2.2 {1} {2} > COMMON.DAT").format("", LISTING1, LISTING2)
+PEER = ("join -t . -v 1 {0} {1} > UL.DAT && join -t . -v 2 {0} {1} > DL.DAT && "
+        "join -t . -o 2.1,2.2 {0} {1} > COMMON.DAT").format(LISTING1, LISTING2)
 
 
 def fresh_directory(parent, name, listings):
@@ -141,7 +141,7 @@ def same_reports(directory, peer):
     return True
 
 
-def build(binary):
+def build():
     """Brings the Release build up to date, unless TWOLIST names the binary to time."""
     if "TWOLIST" in os.environ:
         return
@@ -162,7 +162,7 @@ def main():
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
     binary = os.environ.get("TWOLIST", os.path.join(HERE, "build", "release", "twolist"))
-    build(binary)
+    build()
 
     work = args.work or tempfile.mkdtemp(prefix="twolist-bench-")
     os.makedirs(work, exist_ok=True)

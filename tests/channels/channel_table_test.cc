@@ -132,10 +132,8 @@ TEST(ChannelTable, FindsHostFilesByTheir83Names) {
       {{"ul.dat"}, "UL.DAT", kIn, "ul.dat"},
       {{"Ul.Dat"}, "ul.dat", kOut, "Ul.Dat"},
       {{"UL.DAT", "ul.dat", "Ul.dat"}, "ul.dat", kIn, "UL.DAT"},  // the exact spelling wins
-      {{"ul.dat", "Ul.dat"},
-       "UL.DAT",
-       kIn,
-       failsWith(kPathFileAccessError)},  // order must not decide
+      // Two spellings but not the exact one: the order of the directory must not decide.
+      {{"ul.dat", "Ul.dat"}, "UL.DAT", kIn, failsWith(kPathFileAccessError)},
       {{"ul.dat", "Ul.dat"}, "UL.DAT", kOut, failsWith(kPathFileAccessError)},
       {{"sub/", "sub/a.lst"}, "SUB\\A.LST", kIn, "sub/a.lst"},
       {{"Sub/", "Sub/A.lst"}, "sub/a.lst", kIn, "Sub/A.lst"},
@@ -156,10 +154,8 @@ TEST(ChannelTable, FindsHostFilesByTheir83Names) {
       {{"longfilename.txt"}, "longfile.txt", kIn, failsWith(kFileNotFound)},
       {{"a.b.c"}, "a.b", kIn, failsWith(kFileNotFound)},
       {{".profile"}, "profile", kIn, failsWith(kFileNotFound)},
-      {{"snow\xE2\x98\x83"},
-       "snow",
-       kIn,
-       failsWith(kFileNotFound)},  // a character without a code page 437 byte
+      // A character without a code page 437 byte.
+      {{"snow\xE2\x98\x83"}, "snow", kIn, failsWith(kFileNotFound)},
       {{"ab*"}, "ab", kIn, failsWith(kFileNotFound)},
       // A host name that is not valid UTF-8 names nothing.
       {{"\xC1\x81.LST"}, "A.LST", kIn, failsWith(kFileNotFound)},  // an overlong A

@@ -13,7 +13,6 @@
 
 #include "compare/call_sites.h"
 #include "runtime/errors/error_number.h"
-#include "runtime/frame/error_report.h"
 #include "tests/compare/program_run.h"
 #include "tests/support/fake_file_system.h"
 
@@ -143,10 +142,7 @@ TEST(FailingStepTest, TheErrorReportNamesTheStepWhoseCallFailed) {
     }
 
     EXPECT_EQ(program.runWithInput(row.input), row.error);
-    const std::string report = errorReport(row.error, row.callSite);
-    const std::string& output = program.streams.output;
-    ASSERT_GE(output.size(), report.size()) << output;
-    EXPECT_EQ(output.substr(output.size() - report.size()), report);
+    EXPECT_TRUE(program.outputEndsWithReport(row.error, row.callSite));
   }
 }
 

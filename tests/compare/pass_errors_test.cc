@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/call_sites.h"
@@ -19,6 +20,20 @@ namespace {
 
 const std::string kListing = "AAA.GIF\r\nBBB.GIF\r\n";
 const std::string kOtherListing = "BBB.GIF\r\nCCC.GIF\r\n";
+
+// Each report exists when its bytes are given, and holds them; nullopt: it must not exist.
+void expectReports(const fakes::FakeFileSystem& files, const std::optional<std::string>& ul,
+                   const std::optional<std::string>& dl, const std::optional<std::string>& common) {
+  const std::pair<const char*, const std::optional<std::string>&> reports[] = {
+      {"UL.DAT", ul}, {"DL.DAT", dl}, {"COMMON.DAT", common}};
+  for (const auto& [file, bytes] : reports) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(files.exists(file), bytes.has_value());
+    if (bytes && files.exists(file)) {
+      EXPECT_EQ(files.content(file), *bytes);
+    }
+  }
+}
 
 TEST(PassErrorsTest, EachFailureEndsTheRunAtItsStep) {
   using Files = std::map<std::string, std::string>;
@@ -153,22 +168,8 @@ TEST(PassErrorsTest, EachFailureEndsTheRunAtItsStep) {
     for (const auto& [name, bytes] : c.files) program.dir.write(name, bytes);
 
     EXPECT_EQ(program.run(c.name1, c.name2), c.error);
-    const std::string report = errorReport(c.error, c.callSite);
-    const std::string& output = program.streams.output;
-    ASSERT_GE(output.size(), report.size());
-    EXPECT_EQ(output.substr(output.size() - report.size()), report);
-
-    const auto expectReport = [&](const std::string& file,
-                                  const std::optional<std::string>& bytes) {
-      SCOPED_TRACE(file);
-      EXPECT_EQ(program.dir.holds(file), bytes.has_value());
-      if (bytes) {
-        EXPECT_EQ(program.report(file), *bytes);
-      }
-    };
-    expectReport("UL.DAT", c.ul);
-    expectReport("DL.DAT", c.dl);
-    expectReport("COMMON.DAT", c.common);
+    EXPECT_TRUE(program.outputEndsWithReport(c.error, c.callSite));
+    expectReports(program.dir.files, c.ul, c.dl, c.common);
   }
 }
 
@@ -215,24 +216,11 @@ TEST(PassErrorsTest, AFullDiskEndsTheRunAtTheStepThatWritesOut) {
     program.streams.outputConsole = false;
 
     EXPECT_EQ(program.run("ONE.LST", "TWO.LST", &files), kDiskFull);
-    const std::string report = errorReport(kDiskFull, c.callSite);
-    const std::string& output = program.streams.output;
-    ASSERT_GE(output.size(), report.size());
-    EXPECT_EQ(output.substr(output.size() - report.size()), report);
+    EXPECT_TRUE(program.outputEndsWithReport(kDiskFull, c.callSite));
     EXPECT_EQ(files.openHandles(), 0u) << "the ending closes every channel";
     EXPECT_EQ(files.content("ONE.LST"), listing1);
     EXPECT_EQ(files.content("TWO.LST"), listing2);
-    const auto expectReport = [&](const std::string& file,
-                                  const std::optional<std::string>& bytes) {
-      SCOPED_TRACE(file);
-      ASSERT_EQ(files.exists(file), bytes.has_value());
-      if (bytes) {
-        EXPECT_EQ(files.content(file), *bytes);
-      }
-    };
-    expectReport("UL.DAT", c.ul);
-    expectReport("DL.DAT", c.dl);
-    expectReport("COMMON.DAT", c.common);
+    expectReports(files, c.ul, c.dl, c.common);
   }
 }
 

@@ -3,6 +3,9 @@
 // system): the two names are typed at the prompts, and the reports are read back from it. The
 // display records every progress row that was shown, in order.
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,20 +14,13 @@
 #include "compare/main_routine.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/console/console.h"
+#include "runtime/frame/error_report.h"
 #include "runtime/frame/run_time_frame.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/fake_terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist {
-
-inline std::string rowText(const host::ScreenCells& cells, int row) {
-  std::string text;
-  for (int column = 1; column <= host::kScreenColumns; ++column) {
-    text += static_cast<char>(cells.at(row, column));
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 // A progress row as shown: key1 from column 2 and key2 from column 15, or key2 alone (common).
 inline std::string progressRow(std::string_view key1, std::string_view key2) {
@@ -110,6 +106,15 @@ class ProgramRun {
   }
 
   std::string report(const std::string& name) const { return dir.read(name); }
+
+  // Whether standard output, redirected, ends with the report of error at callSite.
+  testing::AssertionResult outputEndsWithReport(int error, std::uint16_t callSite) const {
+    const std::string report = errorReport(error, callSite);
+    if (streams.output.ends_with(report)) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "the output does not end with " << testing::PrintToString(report) << ": "
+           << testing::PrintToString(streams.output);
+  }
 
   Directory dir;
   ProgressRecordingDisplay display;

@@ -7,6 +7,7 @@
 #include "runtime/errors/run_time_error.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/raised_error.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist {
 namespace {
@@ -24,13 +25,7 @@ class ConsoleTest : public testing::Test {
   }
 
   // The row as text, without the blanks at its end.
-  std::string row(int r) const {
-    std::string text;
-    for (int c = 1; c <= host::kScreenColumns; ++c)
-      text.push_back(static_cast<char>(console.cells().at(r, c)));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string row(int r) const { return rowText(console.cells(), r); }
   void expectCursor(int r, int c) const {
     EXPECT_EQ(console.row(), r);
     EXPECT_EQ(console.column(), c);

@@ -134,54 +134,31 @@ INSTANTIATE_TEST_SUITE_P(Table, LineEditorWords,
 // The insertMode column of the key table: with insertMode on, each key either switches it off
 // before it acts or keeps it.
 TEST(LineEditorTest, EachKeySwitchesInsertModeOffOrKeepsIt) {
-  struct Row {
-    Key key;
+  struct Group {
     bool kept;
+    std::vector<Key> keys;  // a named key is followed by its control byte, where it has one
   };
-  const Row rows[] = {
-      {b(13), false},
-      {k(KeyName::left), false},
-      {b(29), false},
-      {k(KeyName::right), false},
-      {b(28), false},
-      {k(KeyName::ctrlLeft), false},
-      {b(2), false},
-      {k(KeyName::ctrlRight), false},
-      {b(6), false},
-      {k(KeyName::home), false},
-      {b(11), false},
-      {k(KeyName::end), false},
-      {b(14), false},
-      {k(KeyName::ctrlEnd), false},
-      {b(5), false},
-      {b(27), false},
-      {b(21), false},
-      {b(10), false},
-      {b(8), true},
-      {k(KeyName::del), true},
-      {b(9), true},
-      {b(20), true},
-      {Key::named(KeyName::function, 12), true},
-      {k(KeyName::up), true},
-      {k(KeyName::alt), true},
-      {b(7), true},
-      {b(12), true},
-      {b(30), true},
-      {b(31), true},
-      {k(KeyName::ctrlUp), true},
-      {k(KeyName::ignored), true},
-      {b(1), true},
-      {b('z'), true},
+  const Group groups[] = {
+      {false,
+       {b(13), k(KeyName::left), b(29), k(KeyName::right), b(28), k(KeyName::ctrlLeft), b(2),
+        k(KeyName::ctrlRight), b(6), k(KeyName::home), b(11), k(KeyName::end), b(14),
+        k(KeyName::ctrlEnd), b(5), b(27), b(21), b(10)}},
+      {true,
+       {b(8), k(KeyName::del), b(9), b(20), Key::named(KeyName::function, 12), k(KeyName::up),
+        k(KeyName::alt), b(7), b(12), b(30), b(31), k(KeyName::ctrlUp), k(KeyName::ignored), b(1),
+        b('z')}},
   };
-  for (const Row& row : rows) {
-    LineEditor editor;
-    editor.type("abc");
-    editor.press(k(KeyName::left));
-    editor.press(k(KeyName::insert));
-    ASSERT_TRUE(editor.insertMode());
-    editor.press(row.key);
-    EXPECT_EQ(editor.insertMode(), row.kept)
-        << "key " << static_cast<int>(row.key.name) << "/" << static_cast<int>(row.key.byte);
+  for (const Group& group : groups) {
+    for (const Key& key : group.keys) {
+      LineEditor editor;
+      editor.type("abc");
+      editor.press(k(KeyName::left));
+      editor.press(k(KeyName::insert));
+      ASSERT_TRUE(editor.insertMode());
+      editor.press(key);
+      EXPECT_EQ(editor.insertMode(), group.kept)
+          << "key " << static_cast<int>(key.name) << "/" << static_cast<int>(key.byte);
+    }
   }
 }
 
@@ -207,35 +184,27 @@ TEST(LineEditorTest, RefusesABatchThatDoesNotFitAsAWhole) {
 }
 
 TEST(LineEditorTest, SortsKeysIntoOutcomes) {
-  struct Row {
-    Key key;
+  struct Group {
     Outcome outcome;
+    std::vector<Key> keys;
   };
-  const Row rows[] = {
-      {b(13), Outcome::enter},
-      {b(3), Outcome::breakKey},
-      {k(KeyName::ctrlBreak), Outcome::breakKey},
-      {b(20), Outcome::toggleKeyLine},
-      {b(7), Outcome::beep},
-      {b(12), Outcome::beep},
-      {b(30), Outcome::beep},
-      {b(31), Outcome::beep},
-      {k(KeyName::up), Outcome::beep},
-      {k(KeyName::pageDown), Outcome::beep},
-      {k(KeyName::shiftTab), Outcome::beep},
-      {k(KeyName::ctrlHome), Outcome::beep},
-      {k(KeyName::alt), Outcome::beep},
-      {k(KeyName::modifiedFunction), Outcome::beep},
-      {k(KeyName::ctrl2), Outcome::beep},
-      {k(KeyName::refused), Outcome::beep},
-      {k(KeyName::ctrlUp), Outcome::ignored},
-      {k(KeyName::ignored), Outcome::ignored},
+  const Group groups[] = {
+      {Outcome::enter, {b(13)}},
+      {Outcome::breakKey, {b(3), k(KeyName::ctrlBreak)}},
+      {Outcome::toggleKeyLine, {b(20)}},
+      {Outcome::beep,
+       {b(7), b(12), b(30), b(31), k(KeyName::up), k(KeyName::pageDown), k(KeyName::shiftTab),
+        k(KeyName::ctrlHome), k(KeyName::alt), k(KeyName::modifiedFunction), k(KeyName::ctrl2),
+        k(KeyName::refused)}},
+      {Outcome::ignored, {k(KeyName::ctrlUp), k(KeyName::ignored)}},
   };
-  for (const Row& row : rows) {
-    LineEditor editor;
-    EXPECT_EQ(editor.press(row.key), row.outcome)
-        << "key " << static_cast<int>(row.key.name) << "/" << static_cast<int>(row.key.byte);
-    EXPECT_EQ(editor.text(), "");
+  for (const Group& group : groups) {
+    for (const Key& key : group.keys) {
+      LineEditor editor;
+      EXPECT_EQ(editor.press(key), group.outcome)
+          << "key " << static_cast<int>(key.name) << "/" << static_cast<int>(key.byte);
+      EXPECT_EQ(editor.text(), "");
+    }
   }
   EXPECT_TRUE(LineEditor::isTyped(b(' ')));
   EXPECT_TRUE(LineEditor::isTyped(b(static_cast<char>(0xFF))));

@@ -5,18 +5,10 @@
 #include <string>
 
 #include "tests/support/fake_terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist {
 namespace {
-
-std::string rowText(const TextScreen& screen, int r) {
-  std::string text;
-  for (int c = 1; c <= host::kScreenColumns; ++c) {
-    text.push_back(static_cast<char>(screen.cells().at(r, c)));
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 TEST(TeletypeTest, GlyphPastColumnEightyGoesOnToTheNextRowAndScrollsFromRowTwentyFive) {
   TextScreen screen;
@@ -25,9 +17,9 @@ TEST(TeletypeTest, GlyphPastColumnEightyGoesOnToTheNextRowAndScrollsFromRowTwent
   screen.moveTo(24, 71);
   teletype.write(std::string(10, 'a') + std::string(80, 'b') + "cd");
   // 'a' fills row 24, the b's row 25; the wrap before 'c' scrolled all 25 rows.
-  EXPECT_EQ(rowText(screen, 23), std::string(70, ' ') + std::string(10, 'a'));
-  EXPECT_EQ(rowText(screen, 24), std::string(80, 'b'));
-  EXPECT_EQ(rowText(screen, 25), "cd");
+  EXPECT_EQ(rowText(screen.cells(), 23), std::string(70, ' ') + std::string(10, 'a'));
+  EXPECT_EQ(rowText(screen.cells(), 24), std::string(80, 'b'));
+  EXPECT_EQ(rowText(screen.cells(), 25), "cd");
   EXPECT_EQ(screen.row(), 24);  // no CR LF: the cursor was left where it was
   EXPECT_EQ(screen.column(), 71);
 

@@ -10,6 +10,7 @@
 #include "runtime/errors/run_time_error.h"
 #include "runtime/frame/error_report.h"
 #include "tests/support/fake_terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist {
 namespace {
@@ -24,7 +25,17 @@ TEST(ErrorReportTest, HasTheExactBytes) {
             "\r\nUnprintable error in module TWOLIST  at address 0F5E:0001\r\n");
 }
 
-class RunTimeFrameTest : public testing::Test {
+// The frame over fake devices. The fixture is one; a table test makes a fresh one for each row.
+struct FramedFakes {
+  fakes::FakeDisplay display;
+  fakes::FakeKeyboard keyboard;
+  fakes::FakeStreams streams;
+  fakes::FakeSystem system;
+  Console console{display, keyboard, streams};
+  RunTimeFrame frame{console, system, streams};
+};
+
+class RunTimeFrameTest : public testing::Test, protected FramedFakes {
  protected:
   void redirect() {
     streams.outputConsole = false;
@@ -42,12 +53,6 @@ class RunTimeFrameTest : public testing::Test {
     return frame.startProgram(mainRoutine);
   }
 
-  fakes::FakeDisplay display;
-  fakes::FakeKeyboard keyboard;
-  fakes::FakeStreams streams;
-  fakes::FakeSystem system;
-  Console console{display, keyboard, streams};
-  RunTimeFrame frame{console, system, streams};
   int endingSteps = 0;
   std::vector<ErrorNumber> closeFailures;
 };
@@ -98,13 +103,8 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
   EXPECT_EQ(keyboard.discards, 1);
   EXPECT_TRUE(keyboard.keys.empty());
   EXPECT_EQ(system.pauses, 1);
-  std::string row19, row21;
-  for (int c = 1; c <= 80; ++c) {
-    row19.push_back(static_cast<char>(console.cells().at(19, c)));
-    row21.push_back(static_cast<char>(console.cells().at(21, c)));
-  }
-  EXPECT_EQ(row19.substr(0, 55), "File not found in module TWOLIST  at address 0F5E:0108 ");
-  EXPECT_EQ(row21.substr(0, 32), "Hit any key to return to system ");
+  EXPECT_EQ(rowText(console.cells(), 19), "File not found in module TWOLIST  at address 0F5E:0108");
+  EXPECT_EQ(rowText(console.cells(), 21), "Hit any key to return to system");
   EXPECT_EQ(console.row(), 22);
   EXPECT_EQ(console.column(), 1);
   EXPECT_EQ(streams.output, "");
@@ -115,16 +115,12 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
 TEST_F(RunTimeFrameTest, TheKeyLineIsSwitchedOffBeforeTheEndingsTexts) {
   for (const bool byBreak : {false, true}) {
     SCOPED_TRACE(byBreak ? "break" : "error");
-    fakes::FakeDisplay d;
-    fakes::FakeKeyboard k;
-    fakes::FakeStreams s;
-    fakes::FakeSystem sys;
-    Console c{d, k, s};
-    RunTimeFrame f{c, sys, s};
-    k.type(byBreak ? "\x14\r\x03" : "\x14\r");  // Ctrl-T: the key line on
-    k.pause();
-    k.type("y");  // the key prompt's key
-    f.startProgram([&c, byBreak] {
+    FramedFakes fresh;
+    Console& c = fresh.console;
+    fresh.keyboard.type(byBreak ? "\x14\r\x03" : "\x14\r");  // Ctrl-T: the key line on
+    fresh.keyboard.pause();
+    fresh.keyboard.type("y");  // the key prompt's key
+    fresh.frame.startProgram([&c, byBreak] {
       c.clearScreen();
       c.locate(24, 1);
       c.inputItem("");  // a line end on row 24: the window scrolls, the cursor stays there
@@ -132,10 +128,8 @@ TEST_F(RunTimeFrameTest, TheKeyLineIsSwitchedOffBeforeTheEndingsTexts) {
       if (!byBreak) raiseError(kFileNotFound);
       c.inputItem("");
     });
-    for (int row = 1; row <= 25; ++row) {
-      std::string text;
-      for (int column = 1; column <= 80; ++column)
-        text.push_back(static_cast<char>(c.cells().at(row, column)));
+    for (int row = 1; row <= host::kScreenRows; ++row) {
+      const std::string text = rowText(c.cells(), row);
       EXPECT_EQ(text.find("9       10"), std::string::npos) << "row " << row << ": " << text;
     }
   }
@@ -193,29 +187,24 @@ TEST_F(RunTimeFrameTest, ASignalEndsTheRunThroughTheEnding) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    fakes::FakeDisplay d;
-    fakes::FakeKeyboard k;
-    fakes::FakeStreams s;
-    fakes::FakeSystem sys;
-    s.outputConsole = s.inputConsole = row.moment == Moment::keyPromptPause;
-    sys.signalInPause = row.moment == Moment::keyPromptPause ? SIGHUP : 0;
-    Console c{d, k, s};
-    RunTimeFrame f{c, sys, s};
+    FramedFakes fresh;
+    fresh.streams.outputConsole = fresh.streams.inputConsole = row.moment == Moment::keyPromptPause;
+    fresh.system.signalInPause = row.moment == Moment::keyPromptPause ? SIGHUP : 0;
     int steps = 0;
-    f.registerEndingStep([&] {
+    fresh.frame.registerEndingStep([&] {
       if (++steps == 1 && row.moment == Moment::endingStep) throw host::EndingSignal{SIGHUP};
     });
-    const int status = f.startProgram([&] {
+    const int status = fresh.frame.startProgram([&] {
       atStep(0x0108);
       if (row.moment == Moment::mainRoutine) throw host::EndingSignal{SIGHUP};
       raiseError(kFileNotFound);
     });
     EXPECT_EQ(status, 128 + SIGHUP);
     EXPECT_EQ(steps, row.endingSteps);
-    EXPECT_EQ(s.output, row.output);
-    EXPECT_EQ(k.keysRead, 0);
-    EXPECT_TRUE(d.closed);
-    EXPECT_EQ(sys.restored, 1);
+    EXPECT_EQ(fresh.streams.output, row.output);
+    EXPECT_EQ(fresh.keyboard.keysRead, 0);
+    EXPECT_TRUE(fresh.display.closed);
+    EXPECT_EQ(fresh.system.restored, 1);
   }
 }
 
@@ -253,25 +242,20 @@ TEST_F(RunTimeFrameTest, SystemVersionIsChecked) {
       {{2, 10}, 0, "", 1},
   };
   for (const Row& row : rows) {
-    fakes::FakeDisplay d;
-    fakes::FakeKeyboard k;
-    fakes::FakeStreams s;
-    fakes::FakeSystem sys;
-    sys.reported = row.version;
-    Console c{d, k, s};
-    RunTimeFrame f{c, sys, s};
+    FramedFakes fresh;
+    fresh.system.reported = row.version;
     bool ran = false;
-    const int status = f.startProgram([&ran] {
+    const int status = fresh.frame.startProgram([&ran] {
       ran = true;
       endProgram();
     });
     EXPECT_EQ(status, row.status) << row.version.major << "." << row.version.minor;
-    EXPECT_EQ(s.output, row.output);
+    EXPECT_EQ(fresh.streams.output, row.output);
     EXPECT_EQ(ran, row.status == 0);
-    EXPECT_EQ(sys.switchedOff, row.switchedOff);
-    EXPECT_EQ(sys.restored, row.switchedOff);
-    EXPECT_EQ(d.opens, row.switchedOff);
-    EXPECT_EQ(k.keysRead, 0);
+    EXPECT_EQ(fresh.system.switchedOff, row.switchedOff);
+    EXPECT_EQ(fresh.system.restored, row.switchedOff);
+    EXPECT_EQ(fresh.display.opens, row.switchedOff);
+    EXPECT_EQ(fresh.keyboard.keysRead, 0);
   }
 }
 

@@ -5,24 +5,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "runtime/channels/file_name.h"
 #include "runtime/errors/run_time_error.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace twolist {
 namespace {
-
-[[noreturn]] void fail(const char* what, std::string_view name) {
-  std::fprintf(stderr, "%s:", what);
-  for (const char c : name) std::fprintf(stderr, " %02X", static_cast<unsigned char>(c));
-  std::fprintf(stderr, "\n");
-  std::abort();
-}
 
 // The path, or the error the name gives.
 struct Outcome {
@@ -36,7 +28,7 @@ Outcome normalised(std::string_view name) {
     return {normaliseName(name), std::nullopt};
   } catch (const RunTimeError& error) {
     if (error.number != kBadFileName && error.number != kDeviceUnavailable) {
-      fail("an error that names never give", name);
+      failOn("an error that names never give", name);
     }
     return {{}, error.number};
   }
@@ -70,15 +62,16 @@ std::string separatorsSwapped(std::string_view name) {
 // may not be a pattern: "*" or "?" in a directory's name leaves it to the lookup to find none.
 void checkPath(const std::string& path, std::string_view name) {
   if (path.size() < 3 || path.size() > kLongestPath || path[1] != ':' || !isSeparator(path[2])) {
-    fail("a path without its drive and root", name);
+    failOn("a path without its drive and root", name);
   }
-  if (path[0] >= 'a' && path[0] <= 'z') fail("a drive in lower case", name);
+  if (path[0] >= 'a' && path[0] <= 'z') failOn("a drive in lower case", name);
   for (std::size_t start = 3; start <= path.size();) {
     std::size_t end = start;
     while (end < path.size() && !isSeparator(path[end])) ++end;
     std::string component = path.substr(start, end - start);
     if (end < path.size()) std::replace_if(component.begin(), component.end(), isPattern, 'X');
-    if (!component.empty() && !isPlainComponent(component)) fail("a component breaks a rule", name);
+    if (!component.empty() && !isPlainComponent(component))
+      failOn("a component breaks a rule", name);
     start = end + 1;
   }
 }
@@ -92,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome outcome = normalised(name);
   if (!outcome.error) {
     checkPath(outcome.path, name);
-    if (normalised(outcome.path) != outcome) fail("a path does not normalise to itself", name);
+    if (normalised(outcome.path) != outcome) failOn("a path does not normalise to itself", name);
   }
-  if (normalised(lowered(name)) != outcome) fail("the case of a name mattered", name);
+  if (normalised(lowered(name)) != outcome) failOn("the case of a name mattered", name);
   // The root's separator is the name's own, or a backslash when the name has none.
   Outcome swapped = normalised(separatorsSwapped(name));
   swapped.path = separatorsSwapped(swapped.path);
   if (!swapped.error && !outcome.error) swapped.path[2] = outcome.path[2];
-  if (swapped != outcome) fail("the separators are not alike", name);
-  if (isDeviceWord(lowered(name)) != isDeviceWord(name)) fail("the case of a device word", name);
+  if (swapped != outcome) failOn("the separators are not alike", name);
+  if (isDeviceWord(lowered(name)) != isDeviceWord(name)) failOn("the case of a device word", name);
   return 0;
 }

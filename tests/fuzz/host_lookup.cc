@@ -12,8 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +23,7 @@
 #include "runtime/channels/resolved_name.h"
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/utf8.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_file_system.h"
 
 namespace twolist {
@@ -37,12 +36,7 @@ using Outcome = ResolvedName::Outcome;
 
 std::string_view input;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s:", what);
-  for (const char c : input) std::fprintf(stderr, " %02X", static_cast<unsigned char>(c));
-  std::fprintf(stderr, "\n");
-  std::abort();
-}
+[[noreturn]] void fail(const char* what) { failOn(what, input); }
 
 struct Failure {
   Call call;

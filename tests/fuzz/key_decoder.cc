@@ -9,14 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "runtime/host/key_decoder.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace twolist::host {
 namespace {
@@ -25,10 +24,7 @@ using Bytes = std::span<const std::uint8_t>;
 using Decision = std::optional<DecodedKey>;
 
 [[noreturn]] void fail(const char* what, Bytes bytes) {
-  std::fprintf(stderr, "%s:", what);
-  for (const std::uint8_t b : bytes) std::fprintf(stderr, " %02X", b);
-  std::fprintf(stderr, "\n");
-  std::abort();
+  failOn(what, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool same(const Decision& a, const Decision& b) {
@@ -125,10 +121,9 @@ std::vector<DecodedKey> readKeys(const KeyDecoder& decoder, Bytes sent,
 // Read sizes of 1 to 40 bytes, drawn from the choice byte.
 std::vector<std::size_t> splitOf(std::size_t size, std::uint8_t choice) {
   std::vector<std::size_t> reads;
-  std::uint32_t state = choice;
+  Drawn drawn(choice);
   for (std::size_t left = size; left > 0;) {
-    state = state * 1103515245u + 12345u;
-    const std::size_t read = std::min<std::size_t>(left, 1 + (state >> 16) % 40);
+    const std::size_t read = std::min<std::size_t>(left, 1 + drawn.next() % 40);
     reads.push_back(read);
     left -= read;
   }

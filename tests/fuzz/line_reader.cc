@@ -10,8 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +18,7 @@
 
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_file_system.h"
 
 namespace twolist {
@@ -30,14 +29,8 @@ using host::FileFailure;
 
 std::string_view input;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s:", what);
-  for (const char c : input.substr(0, 64)) {
-    std::fprintf(stderr, " %02X", static_cast<unsigned char>(c));
-  }
-  std::fprintf(stderr, "%s\n", input.size() > 64 ? " ..." : "");
-  std::abort();
-}
+// The input may be long: its first 64 bytes are shown.
+[[noreturn]] void fail(const char* what) { failOn(what, input, 64); }
 
 // The failures a read may meet, with the errors a disk file and a device report for them.
 struct ReadFailure {
@@ -52,19 +45,6 @@ constexpr ReadFailure kReadFailures[] = {
     {FileFailure::sharingConflict, kPermissionDenied, kDeviceIoError},
     {FileFailure::unrecognisedMedium, kDiskMediaError, kDeviceIoError},
     {FileFailure::writeFault, kDeviceFault, kDeviceFault},
-};
-
-// Read sizes of 1 to 512 bytes, drawn from a choice byte that is not 0.
-class ReadSizes {
- public:
-  explicit ReadSizes(std::uint8_t choice) : state_(choice) {}
-  std::size_t next() {
-    state_ = state_ * 1103515245u + 12345u;
-    return 1 + (state_ >> 16) % 512;
-  }
-
- private:
-  std::uint32_t state_;
 };
 
 struct ModelError {
@@ -167,20 +147,12 @@ class LineModel {
 // A line, an answer of atEnd, or an error.
 using Result = std::variant<std::string, bool, ErrorNumber>;
 
-template <typename Step>
-Result modelled(Step step) {
+// What step gives, or the number of the error it raises as an Error (the model's or the reader's).
+template <typename Error, typename Step>
+Result outcomeOf(Step step) {
   try {
     return step();
-  } catch (const ModelError& error) {
-    return error.number;
-  }
-}
-
-template <typename Step>
-Result real(Step step) {
-  try {
-    return step();
-  } catch (const RunTimeError& error) {
+  } catch (const Error& error) {
     return error.number;
   }
 }
@@ -198,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ReadFailure& failure =
       kReadFailures[static_cast<unsigned char>(input[2]) % std::size(kReadFailures)];
   const auto sizeChoice = static_cast<std::uint8_t>(input[3]);
-  std::uint32_t order = static_cast<unsigned char>(input[4]);
+  Drawn order(static_cast<unsigned char>(input[4]));
   std::string content((flags & 2) != 0 ? 32760 : 0, 'x');
   content.append(input.substr(5));
 
@@ -215,9 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (sizeChoice != 0 && !isDevice) {
     // Enough sizes for every read there can be: those that take the content, the one that
     // finds the end and the one that fails.
-    ReadSizes drawn(sizeChoice);
+    // Read sizes of 1 to 512 bytes, drawn from the choice byte.
+    Drawn drawn(sizeChoice);
     for (std::size_t total = 0, extra = 0; extra < 2; extra += total >= content.size() ? 1 : 0) {
-      sizes.push_back(drawn.next());
+      sizes.push_back(1 + drawn.next() % 512);
       total += sizes.back();
       files.shortenRead(static_cast<int>(sizes.size()), sizes.back());
     }
@@ -230,12 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each call takes a byte or finds the end, so this reaches the end; it is looked at thrice.
   int endsSeen = 0;
   for (std::size_t step = 0; step < content.size() + 4 && endsSeen < 3; ++step) {
-    order = order * 1103515245u + 12345u;
-    const bool askAtEnd = ((order >> 16) & 3) == 0;
-    const Result expected = askAtEnd ? modelled([&] { return model.atEnd(); })
-                                     : modelled([&] { return model.readLine(); });
-    const Result got = askAtEnd ? real([&] { return channels.atEnd(1); })
-                                : real([&] { return channels.readLine(1); });
+    const bool askAtEnd = (order.next() & 3) == 0;
+    const Result expected = askAtEnd ? outcomeOf<ModelError>([&] { return model.atEnd(); })
+                                     : outcomeOf<ModelError>([&] { return model.readLine(); });
+    const Result got = askAtEnd ? outcomeOf<RunTimeError>([&] { return channels.atEnd(1); })
+                                : outcomeOf<RunTimeError>([&] { return channels.readLine(1); });
     if (got != expected) fail("the reader and the model differ");
     if (files.calls(FakeFileSystem::Call::read) != model.reads()) {
       fail("the reader and the model read the host differently");

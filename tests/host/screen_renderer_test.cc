@@ -11,6 +11,7 @@
 
 #include "runtime/host/cp437.h"
 #include "tests/support/cell_terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist::host {
 namespace {
@@ -21,12 +22,6 @@ ScreenCells blankCells() { return ScreenCells{}; }
 
 ShownScreen known(const ScreenCells& cells, CursorView cursor = {}) {
   return ShownScreen{cells, cursor, TerminalSize{}, Viewport{}};
-}
-
-ScreenCells withText(int row, int column, std::string_view text) {
-  ScreenCells cells;
-  for (char c : text) cells.at(row, column++) = static_cast<std::uint8_t>(c);
-  return cells;
 }
 
 struct RenderCase {

@@ -32,7 +32,6 @@ foreach(name IN LISTS names)
   set(place "${place_${name}}")
   if(place MATCHES "\\.cc$")
     set(files "${SOURCE_DIR}/${place}")
-    get_filename_component(own "${place}" DIRECTORY)
     set(own "")  # the entry point owns no folder of headers
   else()
     file(GLOB files "${SOURCE_DIR}/${place}/*.h" "${SOURCE_DIR}/${place}/*.cc")

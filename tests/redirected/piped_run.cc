@@ -10,6 +10,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "tests/redirected/program_process.h"
+
 namespace twolist {
 namespace {
 
@@ -24,23 +26,12 @@ Clock::time_point deadline() {
 PipedRun::PipedRun(const ScratchDirectory& dir, Limits limits) {
   // A program that has gone must not take the test with it when it is written to.
   signal(SIGPIPE, SIG_IGN);
-  const std::string directory = dir.path().string();
-  std::string program = TWOLIST_BINARY;
-  std::string lang = "LANG=C.UTF-8";
-  std::string term = "TERM=xterm-256color";
-  char* argv[] = {program.data(), nullptr};
-  char* env[] = {lang.data(), term.data(), nullptr};
   int in[2];
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-
-  child_ = fork();
-  if (child_ < 0) throw std::runtime_error("fork failed");
-  if (child_ == 0) {
-    setsid();
-    if (chdir(directory.c_str()) != 0) _exit(126);
+  child_ = startProgram(dir, [&] {
     const int err = open("errors.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (err < 0) _exit(126);
+    if (err < 0) return false;
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err, 2);
@@ -49,9 +40,8 @@ PipedRun::PipedRun(const ScratchDirectory& dir, Limits limits) {
       const rlimit limit{*limits.fileSize, *limits.fileSize};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execve(argv[0], argv, env);
-    _exit(127);
-  }
+    return true;
+  });
   ::close(in[0]);
   ::close(out[1]);
   input_ = in[1];
@@ -107,17 +97,10 @@ void PipedRun::closeOutput() {
 
 std::optional<int> PipedRun::waitForExit() {
   if (status_) return status_;
-  const auto until = deadline();
-  for (;;) {
+  status_ = waitForProgram(child_, deadline(), [this] {
     if (output_fd_ >= 0) readUntil(std::string_view("\0never", 6));  // drains until the end
-    int status = 0;
-    if (waitpid(child_, &status, WNOHANG) == child_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-      return status_;
-    }
-    if (Clock::now() >= until) return std::nullopt;
-    poll(nullptr, 0, 10);
-  }
+  });
+  return status_;
 }
 
 }  // namespace twolist

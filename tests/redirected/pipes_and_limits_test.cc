@@ -11,6 +11,7 @@
 #include "runtime/errors/error_number.h"
 #include "tests/redirected/piped_run.h"
 #include "tests/support/report_address.h"
+#include "tests/support/worked_example.h"
 
 namespace twolist {
 namespace {
@@ -21,21 +22,11 @@ constexpr std::string_view kClosing = "Send money, the kids need new shoes!\r\n"
 
 class PipesAndLimitsTest : public ::testing::Test {
  protected:
-  void writeExampleListings() {
-    dir_.write("mine.lst", "AAA.GIF\r\nBBB.GIF\r\nDDD.GIF\r\nFFF.GIF\r\nHHH.GIF\r\nZZZ.GIF\r\n");
-    dir_.write("board.lst", "BBB.GIF\r\nCCC.GIF\r\nDDD.GIF\r\nEEE.GIF\r\nHHH.GIF\r\nYYY.GIF\r\n");
-  }
-  void expectExampleReports() {
-    EXPECT_EQ(dir_.read("UL.DAT"), "AAA.GIF\r\nFFF.GIF\r\nZZZ.GIF\r\n");
-    EXPECT_EQ(dir_.read("DL.DAT"), "CCC.GIF\r\nEEE.GIF\r\nYYY.GIF\r\n");
-    EXPECT_EQ(dir_.read("COMMON.DAT"), "BBB.GIF\r\nDDD.GIF\r\nHHH.GIF\r\n");
-  }
-
   ScratchDirectory dir_;
 };
 
 TEST_F(PipesAndLimitsTest, AProgramAtTheOtherEndSeesEachPromptBeforeItMustAnswer) {
-  writeExampleListings();
+  WorkedExample::writeListings(dir_);
   PipedRun run(dir_);
   ASSERT_TRUE(run.readUntil(kPrompt1)) << run.output();
   run.write("mine.lst\r");
@@ -44,19 +35,19 @@ TEST_F(PipesAndLimitsTest, AProgramAtTheOtherEndSeesEachPromptBeforeItMustAnswer
   run.closeInput();
   EXPECT_EQ(run.waitForExit(), 0) << run.output();
   EXPECT_TRUE(run.output().ends_with(kClosing)) << run.output();
-  expectExampleReports();
+  WorkedExample::expectReports(dir_);
 }
 
 // As with `twolist | head -c 100`: the reader takes the start of the output and goes away.
 TEST_F(PipesAndLimitsTest, AReaderOfTheOutputThatGoesAwayCostsTheRunNothing) {
-  writeExampleListings();
+  WorkedExample::writeListings(dir_);
   PipedRun run(dir_);
   ASSERT_TRUE(run.readUntil(kPrompt1)) << run.output();
   run.closeOutput();
   run.write("mine.lst\rboard.lst\r");
   run.closeInput();
   EXPECT_EQ(run.waitForExit(), 0);
-  expectExampleReports();
+  WorkedExample::expectReports(dir_);
 }
 
 TEST_F(PipesAndLimitsTest, AFileSizeLimitEndsTheUploadReportWithDiskFullAtItsStep) {

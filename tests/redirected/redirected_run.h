@@ -14,8 +14,8 @@ namespace twolist {
 struct RedirectedRun {
   std::string output;  // the whole standard output
   std::string errors;  // standard error, shown when a test fails
-  std::optional<int>
-      status;  // the exit code; minus the signal that ended it; nullopt: killed at the deadline
+  // The exit code; minus the signal that ended it; nullopt: killed at the deadline.
+  std::optional<int> status;
 
   // Runs the program in dir with input as its standard input. Waits at most 10 seconds.
   static RedirectedRun of(const ScratchDirectory& dir, std::string_view input);

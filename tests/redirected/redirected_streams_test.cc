@@ -11,6 +11,7 @@
 #include "runtime/errors/error_number.h"
 #include "tests/redirected/redirected_run.h"
 #include "tests/support/report_address.h"
+#include "tests/support/worked_example.h"
 
 namespace twolist {
 namespace {
@@ -143,8 +144,7 @@ TEST_F(RedirectedStreamsTest, MissingListingEndsWithFileNotFoundAndNoKeyPrompt) 
 }
 
 TEST_F(RedirectedStreamsTest, WholeJobOnTheWorkedExample) {
-  dir_.write("mine.lst", "AAA.GIF\r\nBBB.GIF\r\nDDD.GIF\r\nFFF.GIF\r\nHHH.GIF\r\nZZZ.GIF\r\n");
-  dir_.write("board.lst", "BBB.GIF\r\nCCC.GIF\r\nDDD.GIF\r\nEEE.GIF\r\nHHH.GIF\r\nYYY.GIF\r\n");
+  WorkedExample::writeListings(dir_);
   const RedirectedRun run = RedirectedRun::of(dir_, "mine.lst\rboard.lst\r");
 
   // Each progress row: 61 blanks to clear it, then key1 padded to the next 14-column zone and
@@ -165,9 +165,7 @@ TEST_F(RedirectedStreamsTest, WholeJobOnTheWorkedExample) {
                 "Send money, the kids need new shoes!\r\n")
       << describe(run);
   EXPECT_EQ(run.status, 0) << describe(run);
-  EXPECT_EQ(dir_.read("UL.DAT"), "AAA.GIF\r\nFFF.GIF\r\nZZZ.GIF\r\n");
-  EXPECT_EQ(dir_.read("DL.DAT"), "CCC.GIF\r\nEEE.GIF\r\nYYY.GIF\r\n");
-  EXPECT_EQ(dir_.read("COMMON.DAT"), "BBB.GIF\r\nDDD.GIF\r\nHHH.GIF\r\n");
+  WorkedExample::expectReports(dir_);
 }
 
 }  // namespace

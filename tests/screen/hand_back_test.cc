@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "runtime/errors/error_number.h"
 #include "tests/screen/screen_test.h"
 
 namespace twolist {
@@ -32,16 +33,14 @@ class HandBackTest : public ScreenTest {
   }
   // The row the shell printed "rc=<status>" on, 0 when it never did.
   int shellRow() {
+    int row = 0;
     screen().waitFor([&] {
-      for (int r = 1; r <= screen().rows(); ++r) {
-        if (screen().row(r).find("rc=") != std::string::npos) return true;
+      for (int r = 1; r <= screen().rows() && row == 0; ++r) {
+        if (screen().row(r).find("rc=") != std::string::npos) row = r;
       }
-      return false;
+      return row != 0;
     });
-    for (int r = 1; r <= screen().rows(); ++r) {
-      if (screen().row(r).find("rc=") != std::string::npos) return r;
-    }
-    return 0;
+    return row;
   }
 };
 
@@ -50,16 +49,16 @@ struct EndingCase {
   int refused;   // entries refused first, which bring the prompt to the bottom
   bool keyLine;  // Ctrl-T switches the key line on at the first prompt
   bool byBreak;  // "abc" and Ctrl-C at the first prompt; otherwise listing 1 is missing
-  const char* rc;
+  int status;    // the shell's $? after the run
 };
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 const EndingCase kEndings[] = {
-    {"ErrorAtTheBottom", 5, false, false, "rc=53"},
-    {"BreakAtTheBottom", 5, false, true, "rc=130"},
-    {"ErrorWithTheKeyLineOn", 5, true, false, "rc=53"},
-    {"BreakWithTheKeyLineOn", 5, true, true, "rc=130"},
-    {"ErrorHalfWayDown", 0, false, false, "rc=53"},
+    {"ErrorAtTheBottom", 5, false, false, kFileNotFound},
+    {"BreakAtTheBottom", 5, false, true, 130},
+    {"ErrorWithTheKeyLineOn", 5, true, false, kFileNotFound},
+    {"BreakWithTheKeyLineOn", 5, true, true, 130},
+    {"ErrorHalfWayDown", 0, false, false, kFileNotFound},
 };
 
 class ShellRowTest : public HandBackTest, public ::testing::WithParamInterface<EndingCase> {};
@@ -92,7 +91,7 @@ TEST_P(ShellRowTest, ShellStartsBelowTheKeyPromptAndCoversNothing) {
   const int keyPrompt = screen().rowShowing(kKeyPrompt);
   ASSERT_NE(keyPrompt, 0) << "the shell wrote over the key prompt\n" << screen().dump();
   EXPECT_EQ(shellRow(), keyPrompt + 1) << screen().dump();
-  EXPECT_EQ(screen().row(keyPrompt + 1), c.rc) << screen().dump();
+  EXPECT_EQ(screen().row(keyPrompt + 1), "rc=" + std::to_string(c.status)) << screen().dump();
   // The key prompt follows "*Break*" on the next row, and the report after an empty row.
   if (c.byBreak) {
     EXPECT_EQ(screen().row(keyPrompt - 1), promptRow(kPrompt1, "abc*Break*")) << screen().dump();

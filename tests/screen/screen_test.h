@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "tests/screen/pty_screen.h"
+#include "tests/support/program_environment.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/worked_example.h"
 
 namespace twolist {
 
@@ -56,10 +58,6 @@ class ScreenTest : public ::testing::Test {
     if (screen_) {
       EXPECT_FALSE(screen_->altScreenSeen()) << "the alternate screen was used";
     }
-  }
-
-  static std::vector<std::string> programEnvironment() {
-    return {"TERM=xterm-256color", "LANG=C.UTF-8"};
   }
 
   PtyScreen& start(const TerminalSetup& setup = {}) {
@@ -110,10 +108,7 @@ class ScreenTest : public ::testing::Test {
   }
 
   // The worked example's two listings, one name a line, CR LF line ends.
-  void writeExampleListings() {
-    dir_.write("mine.lst", "AAA.GIF\r\nBBB.GIF\r\nDDD.GIF\r\nFFF.GIF\r\nHHH.GIF\r\nZZZ.GIF\r\n");
-    dir_.write("board.lst", "BBB.GIF\r\nCCC.GIF\r\nDDD.GIF\r\nEEE.GIF\r\nHHH.GIF\r\nYYY.GIF\r\n");
-  }
+  void writeExampleListings() { WorkedExample::writeListings(dir_); }
 
   ScratchDirectory dir_;
   std::unique_ptr<PtyScreen> screen_;

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "tests/screen/screen_test.h"
+#include "tests/support/terminal_mode.h"
 
 namespace twolist {
 namespace {
@@ -42,11 +42,6 @@ termios modeOf(const std::string& saved) {
   mode.c_lflag = static_cast<tcflag_t>(fields[3]);
   for (std::size_t i = 0; i < NCCS; ++i) mode.c_cc[i] = static_cast<cc_t>(fields[4 + i]);
   return mode;
-}
-
-bool sameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 // The state letter of a process ('T' while stopped), or 0 once it is gone.
@@ -113,12 +108,7 @@ class SignalTest : public ScreenTest {
   }
 
   bool keyPromptShown() {
-    return screen().waitFor([&] {
-      for (int row = 1; row <= PtyScreen::kRows; ++row) {
-        if (screen().row(row) == kKeyPrompt) return true;
-      }
-      return false;
-    });
+    return screen().waitFor([&] { return screen().rowShowing(kKeyPrompt) != 0; });
   }
 
   // The shell has run to its end: the status it saw and the mode after equal to the one before.
@@ -170,7 +160,8 @@ TEST_P(EndingSignalTest, EndsTheRunCleanlyWithStatus128PlusN) {
     makeSlowListing();
     ASSERT_FALSE(HasFatalFailure());
   } else if (c.moment == Moment::inTheKeyPrompt) {
-    // The line after the three is too long for a listing: error 5, then the key prompt.
+    // The line after the three is too long for a listing: an illegal function call, then the
+    // key prompt.
     dir_.write("mine.lst", std::string(kListedLines) + std::string(33000, 'X'));
     dir_.write("board.lst", "ZZZ.GIF\r\n");
   }
@@ -288,7 +279,7 @@ TEST_P(StopTest, ContinuedTheProgramTakesTheTerminalAgainAndRepaints) {
   screen().send("board.lst\r");
 
   expectEndedWithStatus(0);
-  EXPECT_EQ(dir_.read("COMMON.DAT"), "BBB.GIF\r\nDDD.GIF\r\nHHH.GIF\r\n");
+  WorkedExample::expectReports(dir_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopTest, ::testing::ValuesIn(kStops),

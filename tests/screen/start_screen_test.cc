@@ -144,7 +144,7 @@ class ErrorReportTest : public ScreenTest {
   }
 };
 
-TEST_F(ErrorReportTest, MissingListingEndsWithReportKeyPromptAndStatus53) {
+TEST_F(ErrorReportTest, MissingListingEndsWithReportKeyPromptAndItsNumberAsStatus) {
   const ReportAddress first = runToTheReport("missing.lst", "board.lst");
   EXPECT_EQ(first.codeBase + ":" + first.callSite, reportAddress(callsite::kUpload.openListing1));
   EXPECT_TRUE(pressUntilClosed("x")) << screen().dump();

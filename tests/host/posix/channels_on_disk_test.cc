@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,16 +12,16 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_system.h"
+#include "tests/host/posix/child_process.h"
 #include "tests/host/posix/disk_directory_test.h"
+#include "tests/host/posix/scoped_tmpfs.h"
 #include "tests/support/raised_error.h"
 
 namespace twolist {
@@ -185,13 +184,10 @@ TEST_F(OnDisk, AFifoWhoseReaderHasGoneIsADeviceIoError) {
 
 // Runs action in a child process as the user nobody; gives its run-time error number, or 0.
 int errorAsNobody(const std::function<void()>& action) {
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const int status = statusOfChild([&] {
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(200);
     _exit(errorOf(action));
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  });
   return WIFEXITED(status) ? WEXITSTATUS(status) : 201;
 }
 
@@ -212,36 +208,11 @@ TEST_F(OnDisk, RefusedAccessIsAPathFileAccessError) {
   };
   EXPECT_EQ(errorAsNobody(open("secret.lst", kIn)), kPathFileAccessError);
   EXPECT_EQ(errorAsNobody(open("locked.dat", kOut)), kPathFileAccessError);
-  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)),
-            kPathFileAccessError);  // the create is refused
-  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)),
-            kPathFileAccessError);  // the directory cannot be read
+  // The create is refused; the directory cannot be read.
+  EXPECT_EQ(errorAsNobody(open("ro\\new.dat", kOut)), kPathFileAccessError);
+  EXPECT_EQ(errorAsNobody(open("hidden\\x.lst", kIn)), kPathFileAccessError);
   EXPECT_EQ(content("LOCKED.DAT"), "l\r\n");
 }
-
-// A small tmpfs mounted for one test and always unmounted again.
-class ScopedTmpfs {
- public:
-  explicit ScopedTmpfs(const std::string& directory, const char* options) : directory_(directory) {
-    mounted_ = ::mount("tmpfs", directory_.c_str(), "tmpfs", 0, options) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~ScopedTmpfs() {
-    if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
-  }
-  ScopedTmpfs(const ScopedTmpfs&) = delete;
-  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-  bool remountReadOnly() {
-    return ::mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  std::string directory_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 TEST_F(OnDisk, AFullDiskKeepsEveryBlockWrittenBefore) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs for a full disk";

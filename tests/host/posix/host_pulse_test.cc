@@ -7,21 +7,19 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "tests/host/posix/test_pipe.h"
+
 namespace twolist::host {
 namespace {
 
 class HostPulseTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
-  void TearDown() override {
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  int readEnd() const { return fds_[0]; }
-  int writeEnd() const { return fds_[1]; }
+  void SetUp() override { ASSERT_TRUE(pipe_.ok()); }
+  int readEnd() const { return pipe_.readEnd(); }
+  int writeEnd() const { return pipe_.writeEnd(); }
 
  private:
-  int fds_[2]{-1, -1};
+  TestPipe pipe_;
 };
 
 TEST_F(HostPulseTest, AWaitOnAnEmptyPipeBeatsUntilItsTimeRunsOut) {

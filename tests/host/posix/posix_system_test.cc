@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,17 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/posix/child_process.h"
 #include "tests/host/posix/pseudo_terminal.h"
+#include "tests/support/terminal_mode.h"
 
 namespace twolist::host {
 namespace {
 
 using testing::Pty;
-
-bool sameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
 
 TEST(PosixSystemTest, RawModeForTheRunAndTheModeRestoredExactly) {
   Pty pty(/*raw=*/false);
@@ -69,20 +65,6 @@ TEST(PosixSystemTest, TheKeyPromptsPauseBeatsThePulse) {
   system.usePulse(pulse);
   EXPECT_THROW(system.pause(), EndingSignal);
   EXPECT_EQ(beats, 3);
-}
-
-// Runs body in a child process without core dumps; gives how the child ended, as waitpid tells.
-int statusOfChild(const std::function<void()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    body();
-    std::_Exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
 }
 
 std::string endOf(int status) {

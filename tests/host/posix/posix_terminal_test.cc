@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -13,18 +10,14 @@
 #include <vector>
 
 #include "tests/host/posix/pseudo_terminal.h"
+#include "tests/host/posix/test_pipe.h"
 #include "tests/support/cell_terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace twolist::host {
 namespace {
 
 using testing::Pty;
-
-ScreenCells withText(int row, int column, std::string_view text) {
-  ScreenCells cells;
-  for (char c : text) cells.at(row, column++) = static_cast<std::uint8_t>(c);
-  return cells;
-}
 
 TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
   Pty pty;
@@ -67,36 +60,10 @@ TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
   EXPECT_EQ(end.find("\x1b[?1049"), std::string::npos);  // never the alternate screen
 }
 
-// A pipe as the display: what is written can be read at once, so "nothing yet" is certain.
-// Its read end never becomes readable by itself: something to wait on in vain.
-class DisplayPipe {
- public:
-  DisplayPipe() {
-    if (::pipe(fds_) == 0) fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-  }
-  ~DisplayPipe() {
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  int readEnd() const { return fds_[0]; }
-  int writeEnd() const { return fds_[1]; }
-  std::string drain() const {
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-
- private:
-  int fds_[2]{-1, -1};
-};
-
 // A change draws nothing by itself: the pulse draws it, also while a stand-in waits, and no
 // more often than once a drawing interval.
 TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
-  DisplayPipe display;
+  TestPipe display;
   HostPulse pulse;
   PosixTerminal terminal(display.writeEnd(), -1, ScreenRenderer::Glyphs::utf8, {});
   terminal.usePulse(pulse);
@@ -106,7 +73,7 @@ TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
   EXPECT_EQ(display.drain(), "");
 
   // A wait on something that never comes, as a pass waiting on a slow listing.
-  const DisplayPipe never;
+  const TestPipe never;
   EXPECT_EQ(waitFor(&pulse, never.readEnd(), POLLIN, std::chrono::milliseconds{40}), 0);
   testing::CellTerminal screen(25, 80);
   screen.apply(display.drain());
@@ -135,7 +102,7 @@ TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
 }
 
 TEST(PosixTerminalTest, BellsWithinOneIntervalRingOnce) {
-  DisplayPipe display;
+  TestPipe display;
   PosixTerminal terminal(display.writeEnd(), -1, ScreenRenderer::Glyphs::utf8, {});
   const ScreenCells cells;
   for (int i = 0; i < 1000; ++i) terminal.bell();
@@ -255,10 +222,7 @@ TEST(PosixTerminalTest, SuspendLeavesTheCursorBelowTheTextAndResumeRepaintsAll) 
   PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
   testing::CellTerminal screen(25, 80);
   ScreenCells cells = withText(3, 5, "banner");
-  const std::string_view prompt = "prompt? abc";
-  for (std::size_t i = 0; i < prompt.size(); ++i) {
-    cells.at(11, static_cast<int>(i) + 1) = static_cast<std::uint8_t>(prompt[i]);
-  }
+  putText(cells, 11, 1, "prompt? abc");
   const CursorView atPrompt{11, 12, true, false};
   terminal.flush(cells, atPrompt);
   screen.apply(pty.readUntil("\x1b[?25h"));

@@ -5,7 +5,6 @@
 // channels' block rules alone: a full block is written out when the first byte of the next one
 // is put, the last block at the closing.
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -14,19 +13,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_system.h"
+#include "tests/host/posix/child_process.h"
 #include "tests/host/posix/disk_directory_test.h"
+#include "tests/host/posix/scoped_tmpfs.h"
 #include "tests/support/raised_error.h"
 
 namespace twolist {
@@ -85,32 +82,6 @@ TEST_F(WriteGatheringTest, EveryWriteOutIsInTheFileForAReaderAndAtTheClosing) {
   EXPECT_LT(static_cast<std::size_t>(info.st_blocks) * 512, expected.size() + 64 * 1024);
 }
 
-// Runs action in a child process and hands back what it wrote to the pipe, with how it ended.
-struct ChildRun {
-  std::string said;
-  int status = 0;
-};
-template <typename Action>
-ChildRun inChild(Action action) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {"no pipe", -1};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    const std::string said = action();
-    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], said.data(), said.size());
-    std::_Exit(0);
-  }
-  ::close(pipeFds[1]);
-  ChildRun run;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    run.said.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  ::waitpid(child, &run.status, 0);
-  return run;
-}
-
 // Writes report lines until a line fails; "error E at line L" (L counted from 0).
 std::string writeUntilRefused(ChannelTable& channels, std::string& expected, int most) {
   for (int i = 0; i < most; ++i) {
@@ -157,27 +128,6 @@ TEST_F(WriteGatheringTest, AFileSizeLimitStopsTheSameWriteOutLeavingTheSameBytes
   }
 }
 
-// A small tmpfs mounted for one test and always unmounted again.
-class ScopedTmpfs {
- public:
-  ScopedTmpfs(const std::string& directory, const std::string& options) : directory_(directory) {
-    mounted_ = ::mount("tmpfs", directory_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~ScopedTmpfs() {
-    if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
-  }
-  ScopedTmpfs(const ScopedTmpfs&) = delete;
-  ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string directory_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
 // A disk that fills up: the write-out of the first block that finds no room fails with
 // "Disk full", and the file holds every byte the disk had room for. Disks smaller than the room
 // reserved at once, and larger, so that both the reserved stretches and the room reserved
@@ -210,8 +160,6 @@ TEST_F(WriteGatheringTest, AFullDiskStopsTheSameWriteOutLeavingTheSameBytes) {
 TEST_F(WriteGatheringTest, ACrashLeavesEveryBlockWrittenOut) {
   constexpr int kLines = 20'000;  // past the first host write, and some blocks into the next
   const ChildRun run = inChild([&] {
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
     host::PosixSystem system(-1, -1);
     system.switchOffBreakChecking();  // installs the handlers of the crash signals
     host::PosixFileSystem files(root_);

@@ -1,0 +1,49 @@
+#include "tests/redirected/program_process.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_environment.h"
+
+namespace twolist {
+
+pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& streams) {
+  // Everything the child needs is made before the fork.
+  const std::string directory = dir.path().string();
+  std::string program = TWOLIST_BINARY;
+  std::vector<std::string> environment = programEnvironment();
+  char* argv[] = {program.data(), nullptr};
+  std::vector<char*> env;
+  for (std::string& entry : environment) env.push_back(entry.data());
+  env.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    setsid();
+    if (chdir(directory.c_str()) != 0 || !streams()) _exit(126);
+    execve(argv[0], argv, env.data());
+    _exit(127);
+  }
+  return child;
+}
+
+std::optional<int> waitForProgram(pid_t child, std::chrono::steady_clock::time_point until,
+                                  const std::function<void()>& meanwhile) {
+  for (;;) {
+    if (meanwhile) meanwhile();
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    poll(nullptr, 0, 10);
+  }
+}
+
+}  // namespace twolist
