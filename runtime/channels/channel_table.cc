@@ -6,10 +6,10 @@
 #include <new>
 #include <optional>
 
+#include "runtime/bytes/byte_search.h"
 #include "runtime/channels/file_name.h"
 #include "runtime/channels/resolved_name.h"
 #include "runtime/errors/run_time_error.h"
-#include "runtime/host/byte_search.h"
 
 namespace twolist {
 namespace {
@@ -231,7 +231,7 @@ std::string_view ChannelTable::nextLine(int channel, std::string& room) {
   if (in.dataLeft && in.bufferPos < in.bufferCount) {
     const char* const begin = in.buffer.data() + in.bufferPos;
     const char* const end = in.buffer.data() + in.bufferCount;
-    const char* const stop = host::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
+    const char* const stop = bytes::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
     if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf) {
       const auto length = static_cast<std::size_t>(stop - begin);
       in.bufferPos += length + 2;
@@ -253,7 +253,7 @@ std::string_view ChannelTable::nextLine(int channel, std::string& room) {
     }
     const char* const begin = in.buffer.data() + in.bufferPos;
     const char* const end = in.buffer.data() + in.bufferCount;
-    const char* const stop = host::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
+    const char* const stop = bytes::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
     if (stop != begin) {
       grow(begin, static_cast<std::size_t>(stop - begin));
       afterLf = false;

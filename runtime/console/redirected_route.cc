@@ -1,6 +1,6 @@
 #include "runtime/console/redirected_route.h"
 
-#include "runtime/host/byte_search.h"
+#include "runtime/bytes/byte_search.h"
 
 namespace twolist {
 
@@ -16,7 +16,7 @@ void RedirectedRoute::put(std::string_view bytes, bool lfEndsLine) {
   const char* at = run;
   const char* const end = run + bytes.size();
   for (;;) {
-    const char* const control = host::findInRange(at, end, 9, 13);
+    const char* const control = bytes::findInRange(at, end, 9, 13);
     column_ += static_cast<int>(control - at);
     if (control == end) break;
     if (*control == '\t') {

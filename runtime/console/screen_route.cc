@@ -1,6 +1,6 @@
 #include "runtime/console/screen_route.h"
 
-#include "runtime/host/byte_search.h"
+#include "runtime/bytes/byte_search.h"
 
 namespace twolist {
 
@@ -11,7 +11,7 @@ void ScreenRoute::write(std::string_view bytes) {
   // Every control code is below 32: a text with no such byte is glyphs only. One with such a
   // byte, which is rare, goes byte by byte, where the bytes that are no control code are glyphs.
   const char* const end = bytes.data() + bytes.size();
-  if (host::findInRange(bytes.data(), end, 0, 31) == end) {
+  if (bytes::findInRange(bytes.data(), end, 0, 31) == end) {
     screen_.putGlyphs(bytes);
     return;
   }

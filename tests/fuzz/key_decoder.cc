@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/key_decoder.h"
+#include "runtime/terminal/key_decoder.h"
 #include "tests/fuzz/fuzz_support.h"
 
-namespace twolist::host {
+namespace twolist::terminal {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -144,10 +144,10 @@ void checkSplits(const KeyDecoder& decoder, Bytes sent, std::uint8_t choice) {
 }
 
 }  // namespace
-}  // namespace twolist::host
+}  // namespace twolist::terminal
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace twolist::host;
+  using namespace twolist::terminal;
   const std::optional<Input> input = parse(std::span(data, size));
   if (!input || input->sent.empty()) return 0;
   checkDecisions(input->decoder, input->sent);

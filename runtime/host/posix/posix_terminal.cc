@@ -88,16 +88,16 @@ struct PosixTerminal::Choice {
   int displayFd = -1;
   int keyboardFd = -1;
   int ownedFd = -1;
-  ScreenRenderer::Glyphs glyphs = ScreenRenderer::Glyphs::ascii;
-  KeyDecoder::Settings keys;
+  terminal::ScreenRenderer::Glyphs glyphs = terminal::ScreenRenderer::Glyphs::ascii;
+  terminal::KeyDecoder::Settings keys;
   CursorControl cursor;
 };
 
 CursorControl PosixTerminal::cursorControlFor(std::string_view term) {
   if (term != "linux" && !term.starts_with("linux-")) return {};
-  const TerminfoCursor sequences = loadTerminfoCursor(term);
+  const terminal::TerminfoCursor sequences = loadTerminfoCursor(term);
   CursorControl control;
-  control.shapes = CursorShapes{sequences.normal, sequences.veryVisible};
+  control.shapes = terminal::CursorShapes{sequences.normal, sequences.veryVisible};
   control.giveBack = sequences.normal;
   return control;
 }
@@ -132,16 +132,18 @@ PosixTerminal::PosixTerminal()
         }
         if (inputIsTerminal) c.keyboardFd = STDIN_FILENO;
         const bool utf8 = localeIsUtf8();
-        c.glyphs = utf8 ? ScreenRenderer::Glyphs::utf8 : ScreenRenderer::Glyphs::ascii;
+        c.glyphs =
+            utf8 ? terminal::ScreenRenderer::Glyphs::utf8 : terminal::ScreenRenderer::Glyphs::ascii;
         const char* term = std::getenv("TERM");
         const std::string_view termName = term != nullptr ? term : "";
-        c.keys = KeyDecoder::Settings{eraseByteOf(c.keyboardFd), utf8, loadTerminfoKeys(termName)};
+        c.keys = terminal::KeyDecoder::Settings{eraseByteOf(c.keyboardFd), utf8,
+                                                loadTerminfoKeys(termName)};
         c.cursor = cursorControlFor(termName);
         return c;
       }()) {}
 
-PosixTerminal::PosixTerminal(int displayFd, int keyboardFd, ScreenRenderer::Glyphs glyphs,
-                             KeyDecoder::Settings keys, CursorControl cursor)
+PosixTerminal::PosixTerminal(int displayFd, int keyboardFd, terminal::ScreenRenderer::Glyphs glyphs,
+                             terminal::KeyDecoder::Settings keys, CursorControl cursor)
     : PosixTerminal(Choice{displayFd, keyboardFd, -1, glyphs, std::move(keys), std::move(cursor)}) {
 }
 
@@ -177,22 +179,22 @@ void PosixTerminal::askCursorShape(milliseconds patience) {
     while (keysKept < input_.size()) {
       const auto decoded = decoder_.decode(std::span(input_).subspan(keysKept), true);
       if (!decoded) break;  // more bytes will tell
-      if (decoded->answer == TerminalAnswer::none) {
+      if (decoded->answer == terminal::TerminalAnswer::none) {
         keysKept += decoded->used;
         continue;
       }
       noteAnswer(*decoded);
       const auto at = input_.begin() + static_cast<std::ptrdiff_t>(keysKept);
       input_.erase(at, at + static_cast<std::ptrdiff_t>(decoded->used));
-      if (decoded->answer == TerminalAnswer::deviceAttributes) return;
+      if (decoded->answer == terminal::TerminalAnswer::deviceAttributes) return;
     }
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || !waitForInput(left) || !readAvailable()) return;
   }
 }
 
-void PosixTerminal::noteAnswer(const DecodedKey& answer) {
-  if (answer.answer != TerminalAnswer::cursorStyle) return;
+void PosixTerminal::noteAnswer(const terminal::DecodedKey& answer) {
+  if (answer.answer != terminal::TerminalAnswer::cursorStyle) return;
   giveBack_ = "\x1b[" + std::to_string(answer.cursorStyle) + " q";
   giveBack_ += kShowCursor;
   if (giveBackListener_) giveBackListener_(giveBack_);
@@ -201,7 +203,7 @@ void PosixTerminal::noteAnswer(const DecodedKey& answer) {
 void PosixTerminal::takeAnswers() {
   while (!input_.empty()) {
     const auto decoded = decoder_.decode(input_, true);
-    if (!decoded || decoded->answer == TerminalAnswer::none) return;
+    if (!decoded || decoded->answer == terminal::TerminalAnswer::none) return;
     noteAnswer(*decoded);
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded->used));
   }
@@ -246,8 +248,8 @@ void PosixTerminal::draw(const ScreenCells& cells, const CursorView& cursor) {
     resized = 0;
     shown_.reset();
   }
-  const TerminalSize now = size();
-  const Viewport viewport = ScreenRenderer::viewportFor(
+  const terminal::TerminalSize now = size();
+  const terminal::Viewport viewport = terminal::ScreenRenderer::viewportFor(
       shown_ ? std::optional(shown_->viewport) : std::nullopt, cells, cursor, now);
   std::string bytes = renderer_.render(shown_, cells, cursor, now, viewport);
   const auto time = Clock::now();
@@ -258,7 +260,7 @@ void PosixTerminal::draw(const ScreenCells& cells, const CursorView& cursor) {
   }
   // Unknown until the bytes are out: a drawing that a signal cuts short is repainted next time.
   shown_.reset();
-  drawn_ = ShownScreen{cells, cursor, now, viewport};
+  drawn_ = terminal::ShownScreen{cells, cursor, now, viewport};
   send(bytes);
   if (lostTrack_) {
     // Stopped and continued while these bytes went out: the next drawing repaints everything.
@@ -279,16 +281,16 @@ void PosixTerminal::close(const ScreenCells& cells, const CursorView& cursor) {
   hidden.visible = false;
   draw(cells, hidden);
   bellWaiting_ = false;  // not rung by the drawing: one rang within the interval, this joins it
-  if (shown_) send(ScreenRenderer::handBack(*shown_) + giveBack_);
+  if (shown_) send(terminal::ScreenRenderer::handBack(*shown_) + giveBack_);
   shown_.reset();
   latest_ = nullptr;
   dirty_ = false;
 }
 
-TerminalSize PosixTerminal::size() const {
+terminal::TerminalSize PosixTerminal::size() const {
   winsize w{};
   if (ioctl(displayFd_, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return {};
-  return TerminalSize{w.ws_row, w.ws_col};
+  return terminal::TerminalSize{w.ws_row, w.ws_col};
 }
 
 void PosixTerminal::send(std::string_view bytes) const {
@@ -335,7 +337,7 @@ bool PosixTerminal::readAvailable() {
   }
 }
 
-Key PosixTerminal::take(const DecodedKey& decoded) {
+Key PosixTerminal::take(const terminal::DecodedKey& decoded) {
   input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded.used));
   return decoded.key;
 }
@@ -379,7 +381,7 @@ void PosixTerminal::suspend() {
   if (displayFd_ < 0) return;
   // As at the end of the run: below the last text, the cursor shown with the shape found.
   std::string bytes = "\x1b[0m";
-  bytes += drawn_ ? ScreenRenderer::handBack(*drawn_) : std::string("\x1b[H");
+  bytes += drawn_ ? terminal::ScreenRenderer::handBack(*drawn_) : std::string("\x1b[H");
   bytes += giveBack_;
   send(bytes);
   shown_.reset();

@@ -20,16 +20,16 @@
 #include <vector>
 
 #include "runtime/host/display.h"
-#include "runtime/host/key_decoder.h"
 #include "runtime/host/keyboard.h"
 #include "runtime/host/posix/host_pulse.h"
-#include "runtime/host/screen_renderer.h"
+#include "runtime/terminal/key_decoder.h"
+#include "runtime/terminal/screen_renderer.h"
 
 namespace twolist::host {
 
 // How a terminal's cursor gets its shapes and how it is given back at the end.
 struct CursorControl {
-  CursorShapes shapes;
+  terminal::CursorShapes shapes;
   // What gives the cursor back the shape the user had. Nothing: ask the terminal at start
   // (PosixTerminal::askCursorShape), and until it tells, its default shape (CSI 0 SP q).
   std::optional<std::string> giveBack;
@@ -46,8 +46,8 @@ class PosixTerminal final : public Display, public Keyboard {
   // control from TERM.
   PosixTerminal();
   // Draws on displayFd and reads keys from keyboardFd (either -1 for none); neither is closed.
-  PosixTerminal(int displayFd, int keyboardFd, ScreenRenderer::Glyphs glyphs,
-                KeyDecoder::Settings keys, CursorControl cursor = {});
+  PosixTerminal(int displayFd, int keyboardFd, terminal::ScreenRenderer::Glyphs glyphs,
+                terminal::KeyDecoder::Settings keys, CursorControl cursor = {});
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -101,7 +101,7 @@ class PosixTerminal final : public Display, public Keyboard {
   // passed, rings a bell that waits.
   void keepUp();
   void draw(const ScreenCells& cells, const CursorView& cursor);
-  TerminalSize size() const;
+  terminal::TerminalSize size() const;
   void send(std::string_view bytes) const;
   // Waits until the keyboard can be read or timeout runs out (nothing: no limit).
   bool waitForInput(std::optional<std::chrono::milliseconds> timeout);
@@ -109,22 +109,23 @@ class PosixTerminal final : public Display, public Keyboard {
   bool readAvailable();
   // Takes the terminal's answers at the front of what was read.
   void takeAnswers();
-  void noteAnswer(const DecodedKey& answer);
-  Key take(const DecodedKey& decoded);
+  void noteAnswer(const terminal::DecodedKey& answer);
+  Key take(const terminal::DecodedKey& decoded);
 
   int displayFd_;
   int keyboardFd_;
   int ownedFd_;  // /dev/tty when this class opened it, else -1
   HostPulse* pulse_ = nullptr;
   std::size_t pulseTask_ = 0;
-  ScreenRenderer renderer_;
-  KeyDecoder decoder_;
+  terminal::ScreenRenderer renderer_;
+  terminal::KeyDecoder decoder_;
   bool asksCursorShape_;
   std::string giveBack_;
   GiveBackListener giveBackListener_;
 
-  std::optional<ShownScreen> shown_;  // what the terminal shows; nothing: unknown
-  std::optional<ShownScreen> drawn_;  // the last drawing, kept when the terminal's is unknown
+  std::optional<terminal::ShownScreen> shown_;  // what the terminal shows; nothing: unknown
+  std::optional<terminal::ShownScreen>
+      drawn_;  // the last drawing, kept when the terminal's is unknown
   // The model as last handed over: drawn by the pulse once the interval has passed.
   const ScreenCells* latest_ = nullptr;
   CursorView latestCursor_;

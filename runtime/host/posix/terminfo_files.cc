@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "runtime/host/terminfo_keys.h"
+#include "runtime/terminal/terminfo_keys.h"
 
 namespace twolist::host {
 
@@ -52,12 +52,12 @@ std::vector<std::uint8_t> compiledEntryOf(std::string_view term) {
 
 }  // namespace
 
-std::vector<KeySequence> loadTerminfoKeys(std::string_view term) {
-  return parseTerminfoKeys(compiledEntryOf(term));
+std::vector<terminal::KeySequence> loadTerminfoKeys(std::string_view term) {
+  return terminal::parseTerminfoKeys(compiledEntryOf(term));
 }
 
-TerminfoCursor loadTerminfoCursor(std::string_view term) {
-  return parseTerminfoCursor(compiledEntryOf(term));
+terminal::TerminfoCursor loadTerminfoCursor(std::string_view term) {
+  return terminal::parseTerminfoCursor(compiledEntryOf(term));
 }
 
 }  // namespace twolist::host

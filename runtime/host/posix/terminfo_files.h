@@ -4,18 +4,18 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/host/key_decoder.h"
-#include "runtime/host/terminfo_keys.h"
+#include "runtime/terminal/key_decoder.h"
+#include "runtime/terminal/terminfo_keys.h"
 
 namespace twolist::host {
 
 // The editor's keys of the terminal named term, looked up where terminfo keeps its descriptions
 // ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, /etc/terminfo, /lib/terminfo, /usr/share/terminfo).
 // None when term is empty or has no readable description.
-std::vector<KeySequence> loadTerminfoKeys(std::string_view term);
+std::vector<terminal::KeySequence> loadTerminfoKeys(std::string_view term);
 
 // The cursor sequences of the terminal named term, looked up the same way; empty when there
 // is no description.
-TerminfoCursor loadTerminfoCursor(std::string_view term);
+terminal::TerminfoCursor loadTerminfoCursor(std::string_view term);
 
 }  // namespace twolist::host

@@ -22,7 +22,7 @@ using testing::Pty;
 TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
   testing::CellTerminal screen(25, 80);
 
   // Many changes in a burst, then the flush before a key is read: the terminal ends up
@@ -65,7 +65,7 @@ TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
 TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
   TestPipe display;
   HostPulse pulse;
-  PosixTerminal terminal(display.writeEnd(), -1, ScreenRenderer::Glyphs::utf8, {});
+  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
   terminal.usePulse(pulse);
 
   ScreenCells cells = withText(20, 2, "AAA");
@@ -103,7 +103,7 @@ TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
 
 TEST(PosixTerminalTest, BellsWithinOneIntervalRingOnce) {
   TestPipe display;
-  PosixTerminal terminal(display.writeEnd(), -1, ScreenRenderer::Glyphs::utf8, {});
+  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
   const ScreenCells cells;
   for (int i = 0; i < 1000; ++i) terminal.bell();
   EXPECT_EQ(display.drain(), "");  // a bell waits for the drawing
@@ -137,7 +137,7 @@ TEST(PosixTerminalTest, AsksTheCursorsShapeAndGivesItBack) {
     SCOPED_TRACE(c.name);
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+    PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
     std::vector<std::string> told;
     terminal.whenGiveBackChanges([&](std::string_view bytes) { told.emplace_back(bytes); });
     pty.type(c.answers);
@@ -158,7 +158,7 @@ TEST(PosixTerminalTest, AsksTheCursorsShapeAndGivesItBack) {
 TEST(PosixTerminalTest, AnAnswerThatComesLateIsStillTaken) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
   terminal.askCursorShape(std::chrono::milliseconds{30});  // nobody answers in time
   EXPECT_EQ(terminal.cursorGiveBack(), "\x1b[0 q\x1b[?25h");
 
@@ -173,7 +173,7 @@ TEST(PosixTerminalTest, AnAnswerThatComesLateIsStillTaken) {
 TEST(PosixTerminalTest, TheLinuxConsoleIsNotAskedAndGetsItsOwnSequences) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {},
+  PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {},
                          CursorControl{{"\x1b[?0c", "\x1b[?8c"}, "\x1b[?0c"});
   terminal.askCursorShape();
   const ScreenCells cells;
@@ -191,7 +191,7 @@ TEST(PosixTerminalTest, TheLinuxConsoleIsNotAskedAndGetsItsOwnSequences) {
 TEST(PosixTerminalTest, ABurstOfChangesIsDrawnAFewTimesNotOncePerChange) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  PosixTerminal terminal(pty.slave(), -1, ScreenRenderer::Glyphs::utf8, {});
+  PosixTerminal terminal(pty.slave(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
   std::string received;
   std::thread reader([&] { received = pty.readUntil("\x1b[?25h"); });
 
@@ -219,7 +219,7 @@ TEST(PosixTerminalTest, ABurstOfChangesIsDrawnAFewTimesNotOncePerChange) {
 TEST(PosixTerminalTest, SuspendLeavesTheCursorBelowTheTextAndResumeRepaintsAll) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
   testing::CellTerminal screen(25, 80);
   ScreenCells cells = withText(3, 5, "banner");
   putText(cells, 11, 1, "prompt? abc");
@@ -250,7 +250,7 @@ TEST(PosixTerminalTest, SuspendLeavesTheCursorBelowTheTextAndResumeRepaintsAll) 
 TEST(PosixTerminalTest, ReadsKeysAsTheyArrive) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  PosixTerminal terminal(pty.slave(), pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
   EXPECT_FALSE(terminal.keyWaiting());
 
   pty.type("\x1b[A");
@@ -277,14 +277,14 @@ TEST(PosixTerminalTest, ReadsKeysAsTheyArrive) {
 }
 
 TEST(PosixTerminalTest, WithoutAKeyboardEveryKeyIsABreak) {
-  PosixTerminal none(-1, -1, ScreenRenderer::Glyphs::ascii, {});
+  PosixTerminal none(-1, -1, terminal::ScreenRenderer::Glyphs::ascii, {});
   EXPECT_FALSE(none.keyWaiting());
   EXPECT_EQ(none.readKey(), Key::ofByte(3));
   none.flush(ScreenCells{}, CursorView{});  // nothing to draw on, and no harm
 
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  PosixTerminal hungUp(-1, pty.slave(), ScreenRenderer::Glyphs::utf8, {});
+  PosixTerminal hungUp(-1, pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
   pty.closeMaster();
   EXPECT_EQ(hungUp.readKey(), Key::ofByte(3));
 }

@@ -10,9 +10,9 @@
 namespace twolist::host {
 namespace {
 
-std::map<std::string, KeyName> byBytes(const std::vector<KeySequence>& keys) {
+std::map<std::string, KeyName> byBytes(const std::vector<terminal::KeySequence>& keys) {
   std::map<std::string, KeyName> m;
-  for (const KeySequence& k : keys) m[k.bytes] = k.key.name;
+  for (const terminal::KeySequence& k : keys) m[k.bytes] = k.key.name;
   return m;
 }
 
@@ -31,7 +31,7 @@ TEST(TerminfoKeysTest, LoadsTheLinuxConsolesDescription) {
   EXPECT_TRUE(loadTerminfoKeys("no-such-terminal-here").empty());
 
   // The console shapes its cursor with sequences of its own.
-  const TerminfoCursor cursor = loadTerminfoCursor("linux");
+  const terminal::TerminfoCursor cursor = loadTerminfoCursor("linux");
   EXPECT_EQ(cursor.normal, "\x1b[?25h\x1b[?0c");
   EXPECT_EQ(cursor.veryVisible, "\x1b[?25h\x1b[?8c");
   EXPECT_EQ(loadTerminfoCursor("no-such-terminal-here").normal, "");

@@ -1,4 +1,4 @@
-#include "runtime/host/key_decoder.h"
+#include "runtime/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace twolist::host {
+namespace twolist::terminal {
 namespace {
 
 enum class Setup { standard, eraseIs8, ascii, withTerminfo };
@@ -331,4 +331,4 @@ TEST(KeyDecoderTest, AlwaysTakesAKeyWhenNoMoreMayCome) {
 }
 
 }  // namespace
-}  // namespace twolist::host
+}  // namespace twolist::terminal

@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace twolist::host {
+namespace twolist::bytes {
 
 namespace detail {
 
@@ -119,4 +119,4 @@ inline const char* findInRange(const char* begin, const char* end, std::uint8_t 
 #endif
 }
 
-}  // namespace twolist::host
+}  // namespace twolist::bytes

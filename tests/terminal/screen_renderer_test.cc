@@ -1,4 +1,4 @@
-#include "runtime/host/screen_renderer.h"
+#include "runtime/terminal/screen_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,11 @@
 #include "tests/support/cell_terminal.h"
 #include "tests/support/screen_text.h"
 
-namespace twolist::host {
+namespace twolist::terminal {
 namespace {
 
-using testing::CellTerminal;
+using host::glyphOf;
+using host::testing::CellTerminal;
 
 ScreenCells blankCells() { return ScreenCells{}; }
 
@@ -208,4 +209,4 @@ TEST(ScreenRendererTest, TerminalShowsTheModelAfterEveryUpdate) {
 }
 
 }  // namespace
-}  // namespace twolist::host
+}  // namespace twolist::terminal

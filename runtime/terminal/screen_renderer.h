@@ -8,7 +8,13 @@
 
 #include "runtime/host/screen_cells.h"
 
-namespace twolist::host {
+namespace twolist::terminal {
+
+// The renderer draws the host's cell model.
+using host::CursorView;
+using host::kScreenColumns;
+using host::kScreenRows;
+using host::ScreenCells;
 
 struct TerminalSize {
   int rows = kScreenRows;
@@ -75,4 +81,4 @@ class ScreenRenderer {
   CursorShapes shapes_;
 };
 
-}  // namespace twolist::host
+}  // namespace twolist::terminal

@@ -1,10 +1,10 @@
-#include "runtime/host/terminfo_keys.h"
+#include "runtime/terminal/terminfo_keys.h"
 
 #include <optional>
 #include <string>
 #include <utility>
 
-namespace twolist::host {
+namespace twolist::terminal {
 namespace {
 
 struct Capability {
@@ -127,4 +127,4 @@ TerminfoCursor parseTerminfoCursor(std::span<const std::uint8_t> compiled) {
                         table->at(kCursorVeryVisible).value_or("")};
 }
 
-}  // namespace twolist::host
+}  // namespace twolist::terminal

@@ -11,7 +11,11 @@
 
 #include "runtime/host/key.h"
 
-namespace twolist::host {
+namespace twolist::terminal {
+
+// The decoder speaks the host's key vocabulary.
+using host::Key;
+using host::KeyName;
 
 // A byte sequence that the terminal's own description assigns to a key.
 struct KeySequence {
@@ -61,4 +65,4 @@ class KeyDecoder {
   Settings settings_;
 };
 
-}  // namespace twolist::host
+}  // namespace twolist::terminal

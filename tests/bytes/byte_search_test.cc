@@ -1,11 +1,11 @@
-#include "runtime/host/byte_search.h"
+#include "runtime/bytes/byte_search.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-namespace twolist::host {
+namespace twolist::bytes {
 namespace {
 
 // What a byte-by-byte scan finds, to hold the sixteen-at-a-time search to.
@@ -66,4 +66,4 @@ TEST(ByteSearch, RangesMayReachTheEndsOfTheByteValues) {
 }
 
 }  // namespace
-}  // namespace twolist::host
+}  // namespace twolist::bytes

@@ -1,4 +1,4 @@
-#include "runtime/host/terminfo_keys.h"
+#include "runtime/terminal/terminfo_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace twolist::host {
+namespace twolist::terminal {
 namespace {
 
 // A compiled entry as terminfo's compiler writes it: header, names, booleans, an even-byte
@@ -115,4 +115,4 @@ TEST(TerminfoKeysTest, ReadsTheCursorsShapes) {
 }
 
 }  // namespace
-}  // namespace twolist::host
+}  // namespace twolist::terminal

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/key_decoder.h"
+#include "runtime/terminal/key_decoder.h"
 
-namespace twolist::host {
+namespace twolist::terminal {
 
 // The editor's keys found in a compiled terminfo entry (the legacy format, magic 0432, or the
 // one with 32-bit numbers, 01036): cursor keys, Home, End, Ins, Del, PgUp, PgDn, F1 to F12 and
@@ -27,4 +27,4 @@ struct TerminfoCursor {
 // malformed.
 TerminfoCursor parseTerminfoCursor(std::span<const std::uint8_t> compiled);
 
-}  // namespace twolist::host
+}  // namespace twolist::terminal

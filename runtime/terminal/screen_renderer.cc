@@ -1,11 +1,14 @@
-#include "runtime/host/screen_renderer.h"
+#include "runtime/terminal/screen_renderer.h"
 
 #include <algorithm>
 #include <tuple>
 
 #include "runtime/host/cp437.h"
 
-namespace twolist::host {
+namespace twolist::terminal {
+
+using host::asciiStandInOf;
+using host::utf8GlyphOf;
 namespace {
 
 // Unchanged cells between two changed ones are redrawn when they cost less than a cursor move.
@@ -166,4 +169,4 @@ std::string ScreenRenderer::handBack(const ShownScreen& shown) {
   return out;
 }
 
-}  // namespace twolist::host
+}  // namespace twolist::terminal

@@ -1,4 +1,4 @@
-#include "runtime/host/key_decoder.h"
+#include "runtime/terminal/key_decoder.h"
 
 #include <algorithm>
 #include <string_view>
@@ -7,7 +7,11 @@
 #include "runtime/host/cp437.h"
 #include "runtime/host/utf8.h"
 
-namespace twolist::host {
+namespace twolist::terminal {
+
+using host::byteOfGlyph;
+using host::decodeUtf8;
+using host::Utf8Char;
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -383,4 +387,4 @@ std::optional<DecodedKey> KeyDecoder::decode(Bytes bytes, bool moreMayCome) cons
   return take(refused, 1);
 }
 
-}  // namespace twolist::host
+}  // namespace twolist::terminal
