@@ -21,6 +21,7 @@
 
 #include "runtime/channels/channel_mode.h"
 #include "runtime/channels/file_channel.h"
+#include "runtime/errors/run_time_error.h"
 #include "runtime/host/file_system.h"
 #include "runtime/host/system.h"
 
@@ -59,6 +60,7 @@ class ChannelTable {
   // Whether the next readLine would find no data; uses up no byte. Asked before every line, so
   // a byte that waits in an input channel's buffer is answered here, without a call.
   bool atEnd(int channel) {
+    const StepInUse step;
     const FileChannel* const in = find(channel);
     if (in != nullptr && in->mode == ChannelMode::input && in->dataLeft &&
         in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {
