@@ -182,6 +182,17 @@ TEST(LineFormat, DevicesMoveOneByteAtATimeWithoutEndMark) {
   EXPECT_EQ(files.calls(Call::read), 6);
   EXPECT_EQ(channels.readLine(1), "D");
   EXPECT_TRUE(channels.atEnd(1));
+  // Right after a CR too, here in a FIFO.
+  files.addDevice("PIPE",
+                  "A\r\x1A"
+                  "B\r\n",
+                  host::FileKind::fifo);
+  channels.openChannel("pipe", 3, ChannelMode::input);
+  EXPECT_EQ(channels.readLine(3), "A");
+  EXPECT_EQ(channels.readLine(3),
+            "\x1A"
+            "B");
+  EXPECT_TRUE(channels.atEnd(3));
 
   channels.openChannel("prn", 2, ChannelMode::output);
   channels.writeLine(2, "X\x1AY");

@@ -110,6 +110,21 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
   EXPECT_EQ(streams.output, "");
 }
 
+// With input redirected no key can answer the prompt, though the screen shows the run.
+TEST_F(RunTimeFrameTest, NoKeyPromptWhenInputIsRedirected) {
+  streams.inputConsole = false;
+  keyboard.type("y");
+  const int status = run([] {
+    atStep(0x0108);
+    raiseError(kFileNotFound);
+  });
+  EXPECT_EQ(status, kFileNotFound);
+  EXPECT_EQ(system.pauses, 0);
+  EXPECT_EQ(keyboard.keysRead, 0);
+  EXPECT_EQ(rowText(console.cells(), 2), "File not found in module TWOLIST  at address 0F5E:0108");
+  EXPECT_EQ(rowText(console.cells(), 4), "");
+}
+
 // An ending on the bottom row writes its texts on row 25 and scrolls the whole screen; the key
 // labels are gone first, so none of them stays beside the texts.
 TEST_F(RunTimeFrameTest, TheKeyLineIsSwitchedOffBeforeTheEndingsTexts) {
