@@ -54,11 +54,12 @@ struct Outcome {
   std::string output;
   std::size_t handlesOpen = 0;
   std::array<std::optional<std::string>, 3> reports;  // by kReports; nullopt: not made
-  int callsMet = 0;                                   // of the kind being failed
+  int callsMet = 0;                                   // of the kind counted
   int callsAtNoStep = 0;
 };
 
-// One whole run with redirected input and output; fail (when given) fails the run's calls.
+// One whole run with redirected input and output, once fail has set up its failure. counted is
+// the kind of file call whose calls the outcome counts; nothing: the reads of redirected input.
 template <typename Fail>
 Outcome runOnce(std::optional<Call> counted, const Fail& fail) {
   ProgramRun program;
@@ -125,7 +126,7 @@ int sweep(std::optional<Call> counted, const FailNth& failNth, ErrorNumber error
   }
 }
 
-TEST(FaultSweepTest, TheCleanRunMakesEveryReportAtEveryStep) {
+TEST(FaultSweepTest, TheCleanRunMakesEveryReportWithEachCallAtItsStep) {
   const Outcome clean = cleanRun();
   EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(clean.handlesOpen, 0u);
