@@ -20,10 +20,6 @@ struct BreakRequest {};
 // Thrown by endProgram.
 struct NormalEndRequest {};
 
-[[noreturn]] inline void raiseError(ErrorNumber number) { throw RunTimeError{number}; }
-[[noreturn]] inline void breakProgram() { throw BreakRequest{}; }
-[[noreturn]] inline void endProgram() { throw NormalEndRequest{}; }
-
 // The step of the program's own code that is about to call a run-time operation. The program
 // sets it before each such call; the error report shows the step whose call failed.
 inline constexpr std::uint16_t kNoStep = 0;
@@ -62,5 +58,13 @@ class StepInUse {
   // Asked only where steps are checked: the release build pays nothing on the passes' calls.
   int exceptions_ = kStepsChecked ? std::uncaught_exceptions() : 0;
 };
+
+[[noreturn]] inline void raiseError(ErrorNumber number) { throw RunTimeError{number}; }
+[[noreturn]] inline void breakProgram() { throw BreakRequest{}; }
+// A call at a step too: the ending closes what is still open, and its failure names that step.
+[[noreturn]] inline void endProgram() {
+  const StepInUse step;
+  throw NormalEndRequest{};
+}
 
 }  // namespace twolist
