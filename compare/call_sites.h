@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/errors/run_time_error.h"
+
 namespace twolist::callsite {
 
 // The start screen.
@@ -41,11 +43,10 @@ inline constexpr PassSites kCommon{0x0308, 0x0314, 0x0320, 0x032C, 0x0334, 0x034
 // The end of the run (the ending closes whatever is still open).
 inline constexpr std::uint16_t kEndProgram = 0x0410;
 
-namespace detail {
-constexpr bool allDistinct() {
-  std::array<std::uint16_t, 41> sites{kLocateBanner, kAskListing1, kLocateWarning, kAskListing2,
-                                      kEndProgram};
-  std::size_t next = 5;
+// Every step, in the order of the run.
+inline constexpr std::array<std::uint16_t, 41> kEverySite = [] {
+  std::array<std::uint16_t, 41> sites{kLocateBanner, kLocateWarning, kAskListing1, kAskListing2};
+  std::size_t next = 4;
   for (const PassSites& pass : {kUpload, kDownload, kCommon}) {
     for (const std::uint16_t site :
          {pass.openListing1, pass.openListing2, pass.openReport, pass.readListing1,
@@ -54,11 +55,20 @@ constexpr bool allDistinct() {
       sites[next++] = site;
     }
   }
+  sites[next] = kEndProgram;
+  return sites;
+}();
+
+namespace detail {
+constexpr bool allDistinct() {
+  std::array<std::uint16_t, kEverySite.size()> sites = kEverySite;
   std::sort(sites.begin(), sites.end());
   return std::adjacent_find(sites.begin(), sites.end()) == sites.end();
 }
 }  // namespace detail
-// A shared number would make two steps' failures indistinguishable in the error report.
+// A shared number would make two steps' failures indistinguishable in the error report, and
+// kNoStep is what a call made without a step reports.
 static_assert(detail::allDistinct());
+static_assert(std::find(kEverySite.begin(), kEverySite.end(), kNoStep) == kEverySite.end());
 
 }  // namespace twolist::callsite

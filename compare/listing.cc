@@ -66,19 +66,6 @@ PackedKey packedKey(std::string_view line, bool trimBlanks) {
 
 }  // namespace
 
-std::optional<std::string> listing1Key(std::string_view line) {
-  if (passedOverInListing1(line)) return std::nullopt;
-  return std::string(line.substr(0, packedKey(line, true).length));
-}
-
-std::string listing2Key(std::string_view line) {
-  return std::string(line.substr(0, packedKey(line, false).length));
-}
-
-// char_traits<char> compares bytes as unsigned char, and a view that is the start of another
-// sorts first.
-bool sortsBefore(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
-
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                       EndTest endTest) {
   const bool first = listing.channel == kListing1Channel;

@@ -5,7 +5,6 @@
 // Both cut the key to 8 bytes and then before the first ".".
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +27,8 @@ struct Listing {
   // readEntry sets it; a pass starts with a new Listing.
   bool lineTaken = false;
   // The key's bytes as one number, the first byte highest and zeros after the key. Lines hold no
-  // NUL byte, so these numbers compare as the keys do (see sortsBefore). Set with key.
+  // NUL byte, so these numbers compare as the keys do: byte by byte as unsigned values, a key
+  // that is the start of another sorting first. Set with key.
   std::uint64_t keyOrder = 0;
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
@@ -49,15 +49,6 @@ enum class EndTest {
   // no line, as a listing that is never read fails in no way.
   beforeEveryRead,
 };
-
-// The key of a listing-1 line, or nothing when listing 1 passes the line over (it begins with a
-// space).
-std::optional<std::string> listing1Key(std::string_view line);
-// The key of a listing-2 line; listing 2 passes no line over.
-std::string listing2Key(std::string_view line);
-
-// Key order: byte by byte as unsigned values, a key that is the start of another sorting first.
-bool sortsBefore(std::string_view a, std::string_view b);
 
 // Takes the next entry of the listing into line and key, passing over the lines that listing 1
 // passes over; once the listing has ended, line and key hold nothing of use. Asks atEnd as

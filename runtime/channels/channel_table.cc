@@ -109,6 +109,7 @@ FileChannel& ChannelTable::inputOn(int channel) {
 }
 
 void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode mode) {
+  const StepInUse step;
   if (name.empty()) raiseError(kBadFileNameOrNumber);
   // No device stands behind the device words on this host.
   if (isDeviceWord(name)) raiseError(kDeviceUnavailable);
@@ -223,6 +224,7 @@ bool ChannelTable::refill(FileChannel& channel) {
 }
 
 std::string_view ChannelTable::nextLine(int channel, std::string& room) {
+  const StepInUse step;
   FileChannel& in = inputOn(channel);
   // The bytes that stop the sweep through the buffer: CR, LF, NUL and, in a disk file, the end
   // mark (a device has none, so CR stands in its place).
@@ -304,6 +306,7 @@ bool ChannelTable::atEndAfterAll(int channel) {
 }
 
 void ChannelTable::writeLine(int channel, std::string_view text) {
+  const StepInUse step;
   FileChannel& out = openOn(channel);
   if (out.mode != ChannelMode::output) raiseError(kBadFileMode);
   // A signal that ends the run while the line is put waits until the whole line is in: no report
@@ -405,6 +408,7 @@ void ChannelTable::dropChannel(int channel) {
 }
 
 void ChannelTable::closeChannels(const std::vector<int>& channels) {
+  const StepInUse step;
   if (channels.empty()) {
     closeAllChannels();
     return;

@@ -21,6 +21,7 @@
 
 #include "runtime/channels/channel_mode.h"
 #include "runtime/channels/file_channel.h"
+#include "runtime/errors/run_time_error.h"
 #include "runtime/host/file_system.h"
 #include "runtime/host/system.h"
 
@@ -46,19 +47,10 @@ class ChannelTable {
   // call on the channel: it lies in the channel's buffer, or, when the buffer does not hold it
   // whole, in room, where it is gathered. On a failure room holds an unspecified part of it.
   std::string_view nextLine(int channel, std::string& room);
-  // The same into line (whose room is kept for the next line).
-  void readLine(int channel, std::string& line) {
-    const std::string_view text = nextLine(channel, line);
-    if (text.data() != line.data()) line.assign(text);
-  }
-  std::string readLine(int channel) {
-    std::string line;
-    readLine(channel, line);
-    return line;
-  }
-  // Whether the next readLine would find no data; uses up no byte. Asked before every line, so
+  // Whether the next nextLine would find no data; uses up no byte. Asked before every line, so
   // a byte that waits in an input channel's buffer is answered here, without a call.
   bool atEnd(int channel) {
+    const StepInUse step;
     const FileChannel* const in = find(channel);
     if (in != nullptr && in->mode == ChannelMode::input && in->dataLeft &&
         in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {

@@ -40,6 +40,7 @@ void Console::clearScreen() {
 }
 
 void Console::locate(int row, int column) {
+  const StepInUse step;
   const bool rowValid =
       (row >= 1 && row <= kWindowBottom) || (row == kScreenRows && !screen_.keyLineOn());
   if (!rowValid || column < 1 || column > kScreenColumns) raiseError(kIllegalFunctionCall);
@@ -131,6 +132,7 @@ std::string Console::editLine() {
 }
 
 std::string Console::inputItem(std::string_view prompt) {
+  const StepInUse step;
   for (;;) {
     teletype_.followCursor();
     output().write(prompt);

@@ -45,10 +45,6 @@ class RunTimeFrame {
   // counts as endProgram).
   int startProgram(const std::function<void()>& mainRoutine);
 
-  // 0 for a normal end, 0x1000 + n for run-time error n, 0x800D for a break, or the number of a
-  // start-up failure.
-  std::uint16_t endingNumber() const { return endingNumber_; }
-
  private:
   int startUpFailure(std::uint16_t number);
   void runMainRoutine(const std::function<void()>& mainRoutine);
@@ -67,6 +63,8 @@ class RunTimeFrame {
   host::System& system_;
   host::StandardStreams& streams_;
   std::vector<std::function<void()>> endList_;
+  // The message catalogue's entry of the ending: 0 for a normal end, 0x1000 + n for run-time
+  // error n, 0x800D for a break, or the number of a start-up failure.
   std::uint16_t endingNumber_ = 0;
   std::optional<int> failureStatus_;
   std::optional<int> endingSignal_;

@@ -9,6 +9,7 @@
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/read_line.h"
 
 namespace twolist {
 namespace {
@@ -65,11 +66,11 @@ Outcome run(Step step, Call call, int nth, FileFailure failure) {
     case Step::openDevice: action = [&] { channels.openChannel("tty", 1, kIn); }; break;
     case Step::readDisk:
       channels.openChannel("in.txt", 1, kIn);
-      action = [&] { channels.readLine(1); };
+      action = [&] { readLine(channels, 1); };
       break;
     case Step::readDevice:
       channels.openChannel("tty", 1, kIn);
-      action = [&] { channels.readLine(1); };
+      action = [&] { readLine(channels, 1); };
       break;
     case Step::writeOutDisk:
       channel = 3;

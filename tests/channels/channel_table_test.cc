@@ -9,6 +9,7 @@
 
 #include "runtime/errors/run_time_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/read_line.h"
 
 namespace twolist {
 namespace {
@@ -48,13 +49,13 @@ TEST(ChannelTable, RefusesBadNamesNumbersAndModes) {
       {"other drive, rooted", [&] { channels.openChannel("D:\\in.txt", 2, kIn); },
        kDeviceUnavailable},
       {"missing input", [&] { channels.openChannel("none.txt", 2, kIn); }, kFileNotFound},
-      {"read a closed number", [&] { channels.readLine(2); }, kBadFileNameOrNumber},
-      {"read number 0", [&] { channels.readLine(0); }, kBadFileNameOrNumber},
+      {"read a closed number", [&] { readLine(channels, 2); }, kBadFileNameOrNumber},
+      {"read number 0", [&] { readLine(channels, 0); }, kBadFileNameOrNumber},
       {"atEnd of a closed number", [&] { channels.atEnd(300); }, kBadFileNameOrNumber},
       {"write a closed number", [&] { channels.writeLine(2, "x"); }, kBadFileNameOrNumber},
       {"write number 256", [&] { channels.writeLine(256, "x"); }, kBadFileNameOrNumber},
       {"write an input channel", [&] { channels.writeLine(1, "x"); }, kBadFileMode},
-      {"read an output channel", [&] { channels.readLine(3); }, kBadFileMode},
+      {"read an output channel", [&] { readLine(channels, 3); }, kBadFileMode},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.action), c.error) << c.what;
   // None of the failed opens left anything behind, and the drive was checked without the host.
@@ -70,10 +71,10 @@ TEST(ChannelTable, OpensOneFileForInputOnSeveralChannels) {
   channels.openChannel("in.txt", 1, kIn);
   channels.openChannel(".\\IN.TXT", 2, kIn);
   channels.openChannel("IN.TXT\\.", 3, kIn);
-  EXPECT_EQ(channels.readLine(1), "A");
-  EXPECT_EQ(channels.readLine(2), "A");
-  EXPECT_EQ(channels.readLine(1), "B");
-  EXPECT_EQ(channels.readLine(3), "A");
+  EXPECT_EQ(readLine(channels, 1), "A");
+  EXPECT_EQ(readLine(channels, 2), "A");
+  EXPECT_EQ(readLine(channels, 1), "B");
+  EXPECT_EQ(readLine(channels, 3), "A");
 }
 
 TEST(ChannelTable, ReopeningReadsFromTheFirstByte) {
@@ -82,8 +83,8 @@ TEST(ChannelTable, ReopeningReadsFromTheFirstByte) {
   ChannelTable channels(files);
   for (int pass = 0; pass < 3; ++pass) {
     channels.openChannel("in.txt", 1, kIn);
-    EXPECT_EQ(channels.readLine(1), "A");
-    EXPECT_EQ(channels.readLine(1), "B");
+    EXPECT_EQ(readLine(channels, 1), "A");
+    EXPECT_EQ(readLine(channels, 1), "B");
     EXPECT_TRUE(channels.atEnd(1));
     channels.closeChannels({1});
   }

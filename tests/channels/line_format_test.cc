@@ -9,6 +9,7 @@
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/read_line.h"
 
 namespace twolist {
 namespace {
@@ -26,11 +27,11 @@ Lines readAll(ChannelTable& channels, int channel) {
   Lines lines;
   if (channels.atEnd(channel)) lines.emplace_back("(at end)", true);
   while (!channels.atEnd(channel)) {
-    std::string line = channels.readLine(channel);
+    std::string line = readLine(channels, channel);
     lines.emplace_back(std::move(line), channels.atEnd(channel));
   }
   try {
-    channels.readLine(channel);
+    readLine(channels, channel);
     ADD_FAILURE() << "readLine after atEnd gave a line";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number, kInputPastEnd);
@@ -127,9 +128,9 @@ TEST(LineFormat, ReadsOneBlockPerHostRead) {
   files.addFile("IN.TXT", std::string(1000, 'a') + "\r\n" + std::string(1046, 'b'));
   ChannelTable channels(files);
   channels.openChannel("in.txt", 1, ChannelMode::input);
-  EXPECT_EQ(channels.readLine(1), std::string(1000, 'a'));
+  EXPECT_EQ(readLine(channels, 1), std::string(1000, 'a'));
   EXPECT_EQ(files.calls(Call::read), 2);
-  EXPECT_EQ(channels.readLine(1), std::string(1046, 'b'));
+  EXPECT_EQ(readLine(channels, 1), std::string(1046, 'b'));
   EXPECT_TRUE(channels.atEnd(1));
   EXPECT_EQ(files.calls(Call::read), 5);  // 2,048 bytes in 4 blocks, and the read that finds none
   EXPECT_TRUE(channels.atEnd(1));
@@ -146,10 +147,10 @@ TEST(LineFormat, LimitsALineTo32766Bytes) {
   channels.openChannel("ok.txt", 1, ChannelMode::input);
   channels.openChannel("nuls.txt", 2, ChannelMode::input);
   channels.openChannel("long.txt", 3, ChannelMode::input);
-  EXPECT_EQ(channels.readLine(1).size(), 32766u);
-  EXPECT_EQ(channels.readLine(2).size(), 32766u);
+  EXPECT_EQ(readLine(channels, 1).size(), 32766u);
+  EXPECT_EQ(readLine(channels, 2).size(), 32766u);
   try {
-    channels.readLine(3);
+    readLine(channels, 3);
     FAIL() << "a line of 32,767 bytes was read";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number, kIllegalFunctionCall);
@@ -176,12 +177,23 @@ TEST(LineFormat, DevicesMoveOneByteAtATimeWithoutEndMark) {
   files.addDevice("PRN");
   ChannelTable channels(files);
   channels.openChannel("tty", 1, ChannelMode::input);
-  EXPECT_EQ(channels.readLine(1),
+  EXPECT_EQ(readLine(channels, 1),
             "AB\x1A"
             "C");
   EXPECT_EQ(files.calls(Call::read), 6);
-  EXPECT_EQ(channels.readLine(1), "D");
+  EXPECT_EQ(readLine(channels, 1), "D");
   EXPECT_TRUE(channels.atEnd(1));
+  // Right after a CR too, here in a FIFO.
+  files.addDevice("PIPE",
+                  "A\r\x1A"
+                  "B\r\n",
+                  host::FileKind::fifo);
+  channels.openChannel("pipe", 3, ChannelMode::input);
+  EXPECT_EQ(readLine(channels, 3), "A");
+  EXPECT_EQ(readLine(channels, 3),
+            "\x1A"
+            "B");
+  EXPECT_TRUE(channels.atEnd(3));
 
   channels.openChannel("prn", 2, ChannelMode::output);
   channels.writeLine(2, "X\x1AY");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,44 @@
 
 namespace twolist {
 namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The lines of the entries that readEntry takes from the listing on `channel` until it ends, each
+// with its key. Each entry's key order goes to orders, when given.
+Entries readEntries(const std::string& bytes, int channel,
+                    std::vector<std::uint64_t>* orders = nullptr) {
+  fakes::FakeFileSystem files;
+  files.addFile("LIST.TXT", bytes);
+  ChannelTable channels(files);
+  channels.openChannel("LIST.TXT", channel, ChannelMode::input);
+  Listing listing{channel, {}, {}};
+  Entries found;
+  while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
+    found.emplace_back(listing.line, listing.key);
+    if (orders != nullptr) orders->push_back(listing.keyOrder);
+  }
+  channels.closeChannels({});
+  return found;
+}
+
+// The key that a listing of the one line gives; nothing when the listing passes the line over.
+std::optional<std::string> keyOf(const std::string& line, int channel) {
+  const Entries entries = readEntries(line + "\r\n", channel);
+  if (entries.empty()) return std::nullopt;
+  return entries.front().second;
+}
+
+// Whether key a sorts before key b as the passes compare them: as listing 2 takes them whole.
+bool sortsBefore(const std::string& a, const std::string& b) {
+  std::vector<std::uint64_t> orders;
+  readEntries(a + "\r\n" + b + "\r\n", kListing2Channel, &orders);
+  Listing first{kListing1Channel, {}, {}};
+  Listing second{kListing2Channel, {}, {}};
+  first.keyOrder = orders.at(0);
+  second.keyOrder = orders.at(1);
+  return keySortsBefore(first, second);
+}
 
 TEST(ListingKeyTest, BothListingsCutTheirKeysByTheirOwnRules) {
   struct Case {
@@ -48,8 +87,8 @@ TEST(ListingKeyTest, BothListingsCutTheirKeysByTheirOwnRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line \"" + c.line + "\"");
-    EXPECT_EQ(listing1Key(c.line), c.key1);
-    EXPECT_EQ(listing2Key(c.line), c.key2);
+    EXPECT_EQ(keyOf(c.line, kListing1Channel), c.key1);
+    EXPECT_EQ(keyOf(c.line, kListing2Channel), c.key2);
   }
 }
 
@@ -103,7 +142,7 @@ TEST(ListingKeyTest, PackedKeysOrderAsTheKeysDo) {
         a.keyOrder = orderA;
         b.keyOrder = orderB;
         EXPECT_EQ(sameKey(a, b), keyA == keyB);
-        EXPECT_EQ(keySortsBefore(a, b), sortsBefore(keyA, keyB));
+        EXPECT_EQ(keySortsBefore(a, b), keyA < keyB);  // std::string compares unsigned bytes
       }
     }
   }
@@ -113,23 +152,10 @@ TEST(ListingKeyTest, PackedKeysOrderAsTheKeysDo) {
 class ReadEntryTest : public ::testing::Test {
  protected:
   // The lines of the entries that the listing on `channel` yields, each with its key.
-  std::vector<std::pair<std::string, std::string>> entries(const std::string& bytes, int channel) {
-    fakes::FakeFileSystem files;
-    files.addFile("LIST.TXT", bytes);
-    ChannelTable channels(files);
-    channels.openChannel("LIST.TXT", channel, ChannelMode::input);
-    Listing listing{channel, {}, {}};
-    std::vector<std::pair<std::string, std::string>> found;
-    while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
-      found.emplace_back(listing.line, listing.key);
-    }
-    channels.closeChannels({});
-    return found;
-  }
+  Entries entries(const std::string& bytes, int channel) { return readEntries(bytes, channel); }
 };
 
 TEST_F(ReadEntryTest, EveryLineTakesPartUpToTheEnd) {
-  using Entries = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     std::string name;
     std::string bytes;

@@ -93,6 +93,14 @@ TEST(PassesTest, ReportsOfSmallListings) {
        Lines{"BBB"},
        {},
        Lines{"AAA"}},
+      // Unsorted: the blank-led key comes before an empty one. Passed over, it leaves the empty
+      // key of listing 1 to meet the empty one of listing 2 in the common pass.
+      {"a blank-led line of listing 2 before an empty key",
+       crlfLines({".CFG", "BBB"}),
+       crlfLines({" X", ".Y", "BBB"}),
+       {},
+       {},
+       Lines{".Y", "BBB"}},
       {"letters are not folded", crlfLines({"ABC.GIF", "abc.gif"}),
        crlfLines({"ABC.GIF", "Abc.gif"}), Lines{"abc.gif"}, Lines{"Abc.gif"}, Lines{"ABC.GIF"}},
       // Unsorted listings: each pass runs on and reports what its rules meet.

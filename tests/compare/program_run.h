@@ -122,6 +122,8 @@ class ProgramRun {
   fakes::FakeStreams streams;
   fakes::FakeSystem system;
   Console console{display, keyboard, streams};
+  // The handles of drive C that the run left open once it had ended.
+  std::size_t handlesOpenAtEnd = 0;
 
  private:
   int start(host::FileSystem* files) {
@@ -129,7 +131,9 @@ class ProgramRun {
     ChannelTable channels(*files);
     RunTimeFrame frame(console, system, streams);
     frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
-    return frame.startProgram([&] { mainRoutine(console, channels); });
+    const int status = frame.startProgram([&] { mainRoutine(console, channels); });
+    handlesOpenAtEnd = dir.files.openHandles();  // before the table lets go of what is left
+    return status;
   }
 };
 

@@ -66,7 +66,6 @@ TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
     endProgram();
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(frame.endingNumber(), 0);
   EXPECT_EQ(endingSteps, 1);
   EXPECT_EQ(streams.output, "");
   EXPECT_EQ(system.switchedOff, 1);
@@ -82,7 +81,6 @@ TEST_F(RunTimeFrameTest, RunTimeErrorWritesTheReportAndExitsWithItsNumber) {
     raiseError(kFileNotFound);
   });
   EXPECT_EQ(status, kFileNotFound);
-  EXPECT_EQ(frame.endingNumber(), 0x1035);
   EXPECT_EQ(streams.output, errorReport(kFileNotFound, 0x0114));  // no key prompt when redirected
   EXPECT_EQ(keyboard.keysRead, 0);
   EXPECT_EQ(system.restored, 1);
@@ -108,6 +106,21 @@ TEST_F(RunTimeFrameTest, KeyPromptWaitsForAKeyWhenScreenAndKeyboardAreTheTermina
   EXPECT_EQ(console.row(), 22);
   EXPECT_EQ(console.column(), 1);
   EXPECT_EQ(streams.output, "");
+}
+
+// With input redirected no key can answer the prompt, though the screen shows the run.
+TEST_F(RunTimeFrameTest, NoKeyPromptWhenInputIsRedirected) {
+  streams.inputConsole = false;
+  keyboard.type("y");
+  const int status = run([] {
+    atStep(0x0108);
+    raiseError(kFileNotFound);
+  });
+  EXPECT_EQ(status, kFileNotFound);
+  EXPECT_EQ(system.pauses, 0);
+  EXPECT_EQ(keyboard.keysRead, 0);
+  EXPECT_EQ(rowText(console.cells(), 2), "File not found in module TWOLIST  at address 0F5E:0108");
+  EXPECT_EQ(rowText(console.cells(), 4), "");
 }
 
 // An ending on the bottom row writes its texts on row 25 and scrolls the whole screen; the key
@@ -140,7 +153,6 @@ TEST_F(RunTimeFrameTest, BreakWritesItsWordAndExits130) {
   keyboard.type("abc\x03");
   const int status = run([this] { console.inputItem("P:"); });
   EXPECT_EQ(status, RunTimeFrame::kBreakStatus);
-  EXPECT_EQ(frame.endingNumber(), 0x800D);
   EXPECT_EQ(streams.output, "P:? *Break*");
   EXPECT_GE(keyboard.discards, 1);
 }

@@ -1,12 +1,12 @@
 // Fuzzes the line reader of an input channel against a model that takes the bytes one at a time
-// by the line rules: every readLine and atEnd gives what the model gives (the line, the answer or
+// by the line rules: every nextLine and atEnd gives what the model gives (the line, the answer or
 // the error), after as many host reads as the model makes, for disk files and devices, reads
 // that give fewer bytes than asked, and a failing read.
 //
 // Input: a flags byte (bit 0: the file is a device; bit 1: 32,760 bytes 'x' come before the
 // content, so that lines reach the longest a line may be), the number of the read that fails
 // (0: none), the failure's kind, a byte that chooses the reads' sizes (0: as many as asked), a
-// byte that chooses the order of readLine and atEnd calls, and then the file's content.
+// byte that chooses the order of nextLine and atEnd calls, and then the file's content.
 
 #include <cstddef>
 #include <cstdint>
@@ -199,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   isDevice ? failure.onDevice : failure.onDisk);
   ChannelTable channels(files);
   channels.openChannel("in", 1, ChannelMode::input);
+  std::string room;  // kept from line to line, as the listing reader keeps it
 
   // Each call takes a byte or finds the end, so this reaches the end; it is looked at thrice.
   int endsSeen = 0;
@@ -206,8 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool askAtEnd = (order.next() & 3) == 0;
     const Result expected = askAtEnd ? outcomeOf<ModelError>([&] { return model.atEnd(); })
                                      : outcomeOf<ModelError>([&] { return model.readLine(); });
-    const Result got = askAtEnd ? outcomeOf<RunTimeError>([&] { return channels.atEnd(1); })
-                                : outcomeOf<RunTimeError>([&] { return channels.readLine(1); });
+    const Result got =
+        askAtEnd ? outcomeOf<RunTimeError>([&] { return channels.atEnd(1); })
+                 : outcomeOf<RunTimeError>([&] { return std::string(channels.nextLine(1, room)); });
     if (got != expected) fail("the reader and the model differ");
     if (files.calls(FakeFileSystem::Call::read) != model.reads()) {
       fail("the reader and the model read the host differently");

@@ -90,7 +90,10 @@ class FakeStreams final : public host::StandardStreams {
   void writeOutput(std::string_view bytes) override { output += bytes; }
   void flushOutput() override {}
   int readInputByte() override {
-    if (inputPos >= input.size()) return -1;
+    ++inputReads;
+    if ((endInputAtRead != 0 && inputReads >= endInputAtRead) || inputPos >= input.size()) {
+      return -1;
+    }
     return static_cast<unsigned char>(input[inputPos++]);
   }
 
@@ -99,6 +102,8 @@ class FakeStreams final : public host::StandardStreams {
   std::string output;
   std::string input;
   std::size_t inputPos = 0;
+  int inputReads = 0;
+  int endInputAtRead = 0;  // from this read on (counted from 1) the input has ended; 0: never
 };
 
 class FakeSystem final : public host::System {

@@ -98,6 +98,7 @@ TEST(TerminfoKeysTest, MalformedEntriesGiveNothing) {
   const auto left = byBytes(parseTerminfoKeys(unterminated));
   EXPECT_EQ(left.count("\x1bOB"), 1u);  // index 61 comes first in the table
   EXPECT_EQ(left.count("\x1bOA"), 0u);
+  EXPECT_EQ(left.size(), 1u);  // nor is the last string taken up to the table's end
 }
 
 TEST(TerminfoKeysTest, ReadsTheCursorsShapes) {

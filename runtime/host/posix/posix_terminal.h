@@ -63,11 +63,9 @@ class PosixTerminal final : public Display, public Keyboard {
   // keyboard on the display's own terminal, or where the cursor is given back in a fixed way.
   // Keys typed meanwhile are kept; answers that come late are still taken.
   void askCursorShape(std::chrono::milliseconds patience = std::chrono::milliseconds{200});
-  // The bytes that show the cursor again with the shape it had at start: what every ending
-  // and a stop of the program send. Changes only when an answer of the terminal arrives.
-  std::string_view cursorGiveBack() const { return giveBack_; }
-  // Calls listener with the give-back bytes now and again whenever they change (for a copy
-  // that a signal handler can write).
+  // Calls listener with the give-back bytes (what shows the cursor again with the shape it had
+  // at start) now and again whenever they change, for a copy that a signal handler can write.
+  // They change only when an answer of the terminal arrives.
   using GiveBackListener = std::function<void(std::string_view)>;
   void whenGiveBackChanges(GiveBackListener listener);
 
@@ -120,6 +118,7 @@ class PosixTerminal final : public Display, public Keyboard {
   terminal::ScreenRenderer renderer_;
   terminal::KeyDecoder decoder_;
   bool asksCursorShape_;
+  // What every ending and a stop send to show the cursor with the shape it had at start.
   std::string giveBack_;
   GiveBackListener giveBackListener_;
 

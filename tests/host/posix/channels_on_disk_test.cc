@@ -23,6 +23,7 @@
 #include "tests/host/posix/disk_directory_test.h"
 #include "tests/host/posix/scoped_tmpfs.h"
 #include "tests/support/raised_error.h"
+#include "tests/support/read_line.h"
 
 namespace twolist {
 namespace {
@@ -68,10 +69,10 @@ TEST_F(OnDisk, ReadsLinesAcrossBuffersAndAgainAfterReopening) {
   ChannelTable channels(files);
   for (int pass = 0; pass < 3; ++pass) {
     channels.openChannel("a.lst", 1, kIn);
-    EXPECT_EQ(channels.readLine(1), edge);
+    EXPECT_EQ(readLine(channels, 1), edge);
     EXPECT_FALSE(channels.atEnd(1));
-    EXPECT_EQ(channels.readLine(1), longLine);
-    EXPECT_EQ(channels.readLine(1), "last");
+    EXPECT_EQ(readLine(channels, 1), longLine);
+    EXPECT_EQ(readLine(channels, 1), "last");
     EXPECT_TRUE(channels.atEnd(1));
     channels.closeChannels({1});
   }
@@ -87,9 +88,9 @@ TEST_F(OnDisk, NamesReachFilesOnlyThroughTheir83Form) {
   host::PosixFileSystem files(root_);
   ChannelTable channels(files);
   channels.openChannel("mixed.txt", 1, kIn);
-  EXPECT_EQ(channels.readLine(1), "m");
+  EXPECT_EQ(readLine(channels, 1), "m");
   channels.openChannel("SUB/X.LST", 2, kIn);
-  EXPECT_EQ(channels.readLine(2), "x");
+  EXPECT_EQ(readLine(channels, 2), "x");
   channels.closeAllChannels();
   EXPECT_EQ(errorOf([&] { channels.openChannel("b.txt", 1, kIn); }), kPathFileAccessError);
   EXPECT_EQ(errorOf([&] { channels.openChannel("longfilename", 1, kIn); }), kFileNotFound);
@@ -112,10 +113,10 @@ TEST_F(OnDisk, AListingLinkedToAReportIsNeverCut) {
   ChannelTable channels(files);
   for (const char* name : {"sym.lst", "hard.lst"}) {
     channels.openChannel(name, 1, kIn);
-    EXPECT_EQ(channels.readLine(1), "PICTURE1.GIF  1024");
+    EXPECT_EQ(readLine(channels, 1), "PICTURE1.GIF  1024");
     EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), kFileAlreadyOpen) << name;
     EXPECT_FALSE(channels.isOpen(3));
-    EXPECT_EQ(channels.readLine(1), "PICTURE2.GIF  2048");
+    EXPECT_EQ(readLine(channels, 1), "PICTURE2.GIF  2048");
     channels.closeAllChannels();
     EXPECT_EQ(content("UL.DAT"), listing) << name;
   }
@@ -153,7 +154,7 @@ TEST_F(OnDisk, DevicesAndFifosMoveBytesUnchanged) {
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "x\x1Ay\r\n", 5), 5);
   ::close(writer);
-  EXPECT_EQ(channels.readLine(1), "x\x1Ay");
+  EXPECT_EQ(readLine(channels, 1), "x\x1Ay");
   EXPECT_TRUE(channels.atEnd(1));
   channels.closeAllChannels();
 }
@@ -251,7 +252,7 @@ TEST_F(OnDisk, AWriteProtectedDiskIsPermissionDenied) {
   EXPECT_EQ(errorOf([&] { channels.openChannel("ul.dat", 3, kOut); }), kPermissionDenied);
   EXPECT_EQ(errorOf([&] { channels.openChannel("dl.dat", 4, kOut); }), kPermissionDenied);
   channels.openChannel("ul.dat", 1, kIn);
-  EXPECT_EQ(channels.readLine(1), "old");
+  EXPECT_EQ(readLine(channels, 1), "old");
 }
 
 }  // namespace

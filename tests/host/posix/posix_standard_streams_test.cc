@@ -1,11 +1,13 @@
 #include "runtime/host/posix/posix_standard_streams.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -82,6 +84,41 @@ TEST(PosixStandardStreamsTest, NonBlockingStandardInputWaitsForItsNextByte) {
   writer.join();
   EXPECT_EQ(first, 'k');
   EXPECT_EQ(second, -1);
+}
+
+// A pipe left non-blocking that fills up takes part of a write and then refuses the rest for a
+// while (EAGAIN): what it took is never sent again. In a child, whose standard output is the pipe.
+TEST(PosixStandardStreamsTest, NonBlockingStandardOutputGetsEveryByteOnce) {
+  std::string bytes;  // numbered lines, several times what a pipe holds
+  for (int i = 0; bytes.size() < 300'000; ++i) bytes += std::to_string(100000 + i) + "\r\n";
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    {
+      PosixStandardStreams streams;
+      streams.writeOutput(bytes);
+      streams.flushOutput();
+    }
+    std::_Exit(0);
+  }
+  ::close(ends[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pipe fills up meanwhile
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(received.size(), bytes.size());
+  EXPECT_TRUE(received == bytes) << "the bytes differ from the first on";
 }
 
 }  // namespace

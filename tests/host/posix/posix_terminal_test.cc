@@ -145,7 +145,6 @@ TEST(PosixTerminalTest, AsksTheCursorsShapeAndGivesItBack) {
     terminal.askCursorShape(kPatience);
     EXPECT_LT(Clock::now() - start, kPatience / 2) << "waited for more than the answers";
     EXPECT_EQ(pty.readUntil("\x1b[c"), "\x1bP$q q\x1b\\\x1b[c");
-    EXPECT_EQ(terminal.cursorGiveBack(), c.giveBack);
     EXPECT_EQ(told.back(), c.giveBack);
     EXPECT_EQ(terminal.readKey(), Key::ofByte('a'));
     EXPECT_EQ(terminal.readKey(), Key::ofByte('b'));
@@ -159,15 +158,19 @@ TEST(PosixTerminalTest, AnAnswerThatComesLateIsStillTaken) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
+  std::vector<std::string> told;
+  terminal.whenGiveBackChanges([&](std::string_view bytes) { told.emplace_back(bytes); });
   terminal.askCursorShape(std::chrono::milliseconds{30});  // nobody answers in time
-  EXPECT_EQ(terminal.cursorGiveBack(), "\x1b[0 q\x1b[?25h");
+  EXPECT_EQ(told.back(), "\x1b[0 q\x1b[?25h");
 
   pty.type("\x1bP1$r4 q\x1b\\\x1b[?1;2c");
   ASSERT_TRUE(pty.waitForTypeAhead(17));
   EXPECT_FALSE(terminal.keyWaiting());  // answers are no keys
   pty.type("z");
   EXPECT_EQ(terminal.readKey(), Key::ofByte('z'));
-  EXPECT_EQ(terminal.cursorGiveBack(), "\x1b[4 q\x1b[?25h");
+  EXPECT_EQ(told.back(), "\x1b[4 q\x1b[?25h");
+  terminal.close(ScreenCells{}, CursorView{});
+  EXPECT_TRUE(pty.readUntil("\x1b[4 q\x1b[?25h").ends_with("\x1b[4 q\x1b[?25h"));
 }
 
 TEST(PosixTerminalTest, TheLinuxConsoleIsNotAskedAndGetsItsOwnSequences) {

@@ -21,10 +21,12 @@
 #include "runtime/errors/run_time_error.h"
 #include "runtime/host/posix/posix_file_system.h"
 #include "runtime/host/posix/posix_system.h"
+#include "runtime/host/posix/write_gathering.h"
 #include "tests/host/posix/child_process.h"
 #include "tests/host/posix/disk_directory_test.h"
 #include "tests/host/posix/scoped_tmpfs.h"
 #include "tests/support/raised_error.h"
+#include "tests/support/read_line.h"
 
 namespace twolist {
 namespace {
@@ -64,7 +66,7 @@ TEST_F(WriteGatheringTest, EveryWriteOutIsInTheFileForAReaderAndAtTheClosing) {
       // A reader opened now sees every block written out so far, and only those.
       channels.openChannel("ul.dat", 1, ChannelMode::input);
       std::string seen;
-      while (!channels.atEnd(1)) seen += channels.readLine(1) + "\r\n";
+      while (!channels.atEnd(1)) seen += readLine(channels, 1) + "\r\n";
       channels.closeChannels({1});
       const std::size_t whole = writtenOut(expected.size());
       // The last line may be cut by the block end: compare what the blocks hold.
@@ -102,9 +104,12 @@ int lineHolding(std::size_t byte) { return static_cast<int>((byte - 1) / 12); }
 
 // The block that crosses the limit is written short by the host: the channel fails with
 // "Disk full" at its write-out, and the file holds the bytes up to the limit. Limits within the
-// first host write and far past it.
+// first host write, far past it, and just past the end of the first stretch of reserved room,
+// within the block that crosses it.
 TEST_F(WriteGatheringTest, AFileSizeLimitStopsTheSameWriteOutLeavingTheSameBytes) {
-  for (const std::size_t limit : {5'000u, 200'000u, 1'500'000u}) {
+  constexpr auto kPastFirstStretch =
+      static_cast<std::size_t>(host::WriteGathering::kReservation) + 100;
+  for (const std::size_t limit : {5'000ul, 200'000ul, 1'500'000ul, kPastFirstStretch}) {
     SCOPED_TRACE(limit);
     std::filesystem::remove(at("UL.DAT"));
     const ChildRun run = inChild([&] {
