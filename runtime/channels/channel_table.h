@@ -64,7 +64,7 @@ class ChannelTable {
         in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {
       return false;
     }
-    return atEndAfterAll(channel);
+    return atEndWithRefill(channel);
   }
   void writeLine(int channel, std::string_view text);
   // Closes the listed channels from the last listed to the first; an empty list closes all.
@@ -87,7 +87,7 @@ class ChannelTable {
   static bool isNumber(int channel) { return channel >= 1 && channel <= kLastChannel; }
   static constexpr char kEndMark = 0x1A;
 
-  bool atEndAfterAll(int channel);
+  bool atEndWithRefill(int channel);
   FileChannel& openOn(int channel);
   FileChannel& inputOn(int channel);
   host::FileHandle openHost(const std::string& path, ChannelMode mode);
