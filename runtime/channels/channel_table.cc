@@ -294,8 +294,9 @@ std::string_view ChannelTable::nextLine(int channel, std::string& room) {
   }
 }
 
-// The cases atEnd leaves: every failure, a buffer used up, and an end mark waiting.
-bool ChannelTable::atEndAfterAll(int channel) {
+// The cases atEnd leaves: every failure, a buffer used up (refilled here), and an end mark
+// waiting.
+bool ChannelTable::atEndWithRefill(int channel) {
   FileChannel& in = inputOn(channel);
   if (!byteWaits(in)) return true;
   if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {

@@ -56,7 +56,7 @@ class ChannelTable {
         in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {
       return false;
     }
-    return atEndAfterAll(channel);
+    return atEndWithRefill(channel);
   }
   void writeLine(int channel, std::string_view text);
   // Closes the listed channels from the last listed to the first; an empty list closes all.
@@ -69,13 +69,17 @@ class ChannelTable {
  private:
   static constexpr int kLastChannel = 255;
 
-  FileChannel* find(int channel) const {
-    if (channel < 1 || channel > kLastChannel) return nullptr;
-    return channels_[static_cast<std::size_t>(channel)].get();
+  // The channel open on a number, or null; a const table hands out only const channels.
+  FileChannel* find(int channel) {
+    return isNumber(channel) ? channels_[static_cast<std::size_t>(channel)].get() : nullptr;
   }
+  const FileChannel* find(int channel) const {
+    return isNumber(channel) ? channels_[static_cast<std::size_t>(channel)].get() : nullptr;
+  }
+  static bool isNumber(int channel) { return channel >= 1 && channel <= kLastChannel; }
   static constexpr char kEndMark = 0x1A;
 
-  bool atEndAfterAll(int channel);
+  bool atEndWithRefill(int channel);
   FileChannel& openOn(int channel);
   FileChannel& inputOn(int channel);
   host::FileHandle openHost(const std::string& path, ChannelMode mode);

@@ -54,25 +54,25 @@ void Console::fitCheck(std::size_t length) {
   if (c > 0 && static_cast<long>(length) > kScreenColumns - c) output().lineEnd();
 }
 
-void Console::printed(std::string_view text) {
+void Console::writeFitted(std::string_view text) {
   teletype_.followCursor();
   fitCheck(text.size());
   output().write(text);
 }
 
 void Console::printText(std::string_view text) {
-  printed(text);
+  writeFitted(text);
   changed();
 }
 
 void Console::printLine(std::string_view text) {
-  printed(text);
+  writeFitted(text);
   output().lineEnd();
   changed();
 }
 
 void Console::printZoned(std::string_view text) {
-  printed(text);
+  writeFitted(text);
   const int c = output().column() - 1;
   const int k = kZoneWidth - c % kZoneWidth;
   if (kScreenColumns - c >= k + kZoneWidth) {

@@ -83,7 +83,9 @@ class Console {
  private:
   OutputRoute& output();
   void fitCheck(std::size_t length);
-  void printed(std::string_view text);
+  // Writes text from the cursor on, on a new line first when it does not fit what is left of a
+  // line already begun.
+  void writeFitted(std::string_view text);
   std::string editLine();
   void changed();
 

@@ -45,11 +45,11 @@ void RunTimeFrame::runMainRoutine(const std::function<void()>& mainRoutine) {
   } catch (const NormalEndRequest&) {
     endingNumber_ = 0;
   } catch (const RunTimeError& error) {
-    untilSignal([&] { reportError(error); });
+    cutShortBySignal([&] { reportError(error); });
   } catch (const std::bad_alloc&) {
-    untilSignal([&] { reportError(RunTimeError{kOutOfMemory}); });
+    cutShortBySignal([&] { reportError(RunTimeError{kOutOfMemory}); });
   } catch (const BreakRequest&) {
-    untilSignal([&] { breakEnding(); });
+    cutShortBySignal([&] { breakEnding(); });
   } catch (const host::EndingSignal& signal) {
     noteSignal(signal);
   }
@@ -81,7 +81,7 @@ void RunTimeFrame::breakEnding() {
   console_.writeSystemText(MessageCatalogue::text(MessageCatalogue::kBreak));
 }
 
-bool RunTimeFrame::untilSignal(const std::function<void()>& part) {
+bool RunTimeFrame::cutShortBySignal(const std::function<void()>& part) {
   try {
     part();
     return false;
@@ -104,7 +104,7 @@ int RunTimeFrame::finishRun() {
       for (const std::function<void()>& step : endList_) step();
       done = true;
     } catch (const RunTimeError& error) {
-      untilSignal([&] { reportError(error); });
+      cutShortBySignal([&] { reportError(error); });
     } catch (const host::EndingSignal& signal) {
       noteSignal(signal);
     }
@@ -112,12 +112,12 @@ int RunTimeFrame::finishRun() {
   const bool errorOrBreak =
       endingNumber_ != 0 && endingNumber_ < MessageCatalogue::kStartUpFailures;
   if (!endingSignal_ && errorOrBreak && console_.outputIsScreen() && console_.inputIsKeyboard()) {
-    untilSignal([this] { keyPrompt(); });
+    cutShortBySignal([this] { keyPrompt(); });
   }
 
   // Cut short by a signal, the closing runs once more: the signal comes only once.
-  if (consoleStarted_ && untilSignal([this] { console_.close(); })) console_.close();
-  if (untilSignal([this] { streams_.flushOutput(); })) streams_.flushOutput();
+  if (consoleStarted_ && cutShortBySignal([this] { console_.close(); })) console_.close();
+  if (cutShortBySignal([this] { streams_.flushOutput(); })) streams_.flushOutput();
   if (breakCheckingOff_) system_.restoreBreakChecking();
   if (endingSignal_) return kSignalStatusBase + *endingSignal_;
   return failureStatus_.value_or(0);

@@ -52,9 +52,9 @@ class RunTimeFrame {
   void breakEnding();
   int finishRun();
   void keyPrompt();
-  // Runs a part of the ending; a signal that ends the run during it is noted and the part left
-  // unfinished. True when that happened.
-  bool untilSignal(const std::function<void()>& part);
+  // Runs a part of the ending and tells whether a signal that ends the run cut it short (the
+  // signal is noted, the part left unfinished).
+  bool cutShortBySignal(const std::function<void()>& part);
   void noteSignal(const host::EndingSignal& signal);
   // Puts back the console and the terminal mode, for a fault of the program.
   void giveBackTerminal() noexcept;

@@ -1,29 +1,46 @@
 #include "runtime/host/utf8.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "runtime/host/cp437.h"
 
 namespace twolist::host {
+namespace {
+
+// The lead bytes of a sequence of 2, 3 or 4 bytes: the value bits a lead byte gives, and the
+// least value that needs the sequence's length (a smaller one is an overlong form).
+struct LeadForm {
+  std::uint8_t first;
+  std::uint8_t last;
+  std::size_t length;
+  std::uint8_t valueBits;
+  char32_t shortest;
+};
+
+constexpr LeadForm kLeadForms[] = {
+    {0xC2, 0xDF, 2, 0x1F, 0x80},
+    {0xE0, 0xEF, 3, 0x0F, 0x800},
+    {0xF0, 0xF4, 4, 0x07, 0x10000},
+};
+
+}  // namespace
 
 Utf8Char decodeUtf8(std::span<const std::uint8_t> bytes) {
   Utf8Char c;
   const std::uint8_t lead = bytes[0];
-  std::size_t length = 0;
-  char32_t shortest = 0;  // the least value that needs length bytes
   if (lead < 0x80) {
     c.state = Utf8Char::State::complete;
     c.value = lead;
     return c;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, shortest = 0x80, c.value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, shortest = 0x800, c.value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, shortest = 0x10000, c.value = lead & 0x07u;
-  } else {
-    return c;
   }
+  const LeadForm* const form =
+      std::find_if(std::begin(kLeadForms), std::end(kLeadForms),
+                   [lead](const LeadForm& f) { return lead >= f.first && lead <= f.last; });
+  if (form == std::end(kLeadForms)) return c;
+  c.value = lead & form->valueBits;
   std::size_t i = 1;
-  for (; i < length && i < bytes.size(); ++i) {
+  for (; i < form->length && i < bytes.size(); ++i) {
     if ((bytes[i] & 0xC0u) != 0x80u) {
       c.used = i;
       return c;
@@ -31,13 +48,14 @@ Utf8Char decodeUtf8(std::span<const std::uint8_t> bytes) {
     c.value = (c.value << 6) | (bytes[i] & 0x3Fu);
   }
   c.used = i;
-  if (i < length) {
+  if (i < form->length) {
     c.state = Utf8Char::State::incomplete;
     return c;
   }
   const bool surrogate = c.value >= 0xD800 && c.value <= 0xDFFF;
-  c.state = (c.value < shortest || c.value > 0x10FFFF || surrogate) ? Utf8Char::State::invalid
-                                                                    : Utf8Char::State::complete;
+  c.state = (c.value < form->shortest || c.value > 0x10FFFF || surrogate)
+                ? Utf8Char::State::invalid
+                : Utf8Char::State::complete;
   return c;
 }
 

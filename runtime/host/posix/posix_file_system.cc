@@ -198,6 +198,7 @@ FileFailure PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t s
     }
   }
   ReadAhead& ahead = found->second;
+  if (ahead.lostPlace != 0) return failureOfErrno(ahead.lostPlace, ErrnoScope::file);
   if (ahead.position == ahead.end) {
     if (pulse_ != nullptr) pulse_->beat();
     // What another handle gathered for this file comes before what the host hands out.
@@ -219,8 +220,11 @@ void PosixFileSystem::forgetReadAhead(FileHandle writer) {
   if (written == writers_.end()) return;
   for (auto& [reader, ahead] : readAheads_) {
     if (ahead.identity != written->second.identity || ahead.position == ahead.end) continue;
-    // Step the reader's position back to the first byte it has not handed out yet.
-    ::lseek(reader, -static_cast<off_t>(ahead.end - ahead.position), SEEK_CUR);
+    // Step the reader's position back to the first byte it has not handed out yet. A reader
+    // that cannot has lost its place in the file: its reads fail from then on.
+    if (::lseek(reader, -static_cast<off_t>(ahead.end - ahead.position), SEEK_CUR) < 0) {
+      ahead.lostPlace = errno;
+    }
     ahead.position = ahead.end = 0;
   }
 }

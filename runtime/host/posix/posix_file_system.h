@@ -61,6 +61,7 @@ class PosixFileSystem final : public FileSystem {
     std::vector<char> data;
     std::size_t position = 0;
     std::size_t end = 0;
+    int lostPlace = 0;  // the errno of a failed step back over bytes not handed out
   };
 
   // A handle open for writing on a regular file. Its writes are gathered (see WriteGathering)

@@ -326,15 +326,13 @@ bool PosixTerminal::waitForInput(std::optional<milliseconds> timeout) {
 
 bool PosixTerminal::readAvailable() {
   std::uint8_t buffer[256];
-  for (;;) {
-    const ssize_t n = ::read(keyboardFd_, buffer, sizeof buffer);
-    if (n > 0) {
-      input_.insert(input_.end(), buffer, buffer + n);
-      return true;
-    }
-    // Interrupted (a read from the background is, by SIGTTIN): the caller's wait beats first.
-    return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
+  const ssize_t n = ::read(keyboardFd_, buffer, sizeof buffer);
+  if (n > 0) {
+    input_.insert(input_.end(), buffer, buffer + n);
+    return true;
   }
+  // Interrupted (a read from the background is, by SIGTTIN): the caller's wait beats first.
+  return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 Key PosixTerminal::take(const terminal::DecodedKey& decoded) {

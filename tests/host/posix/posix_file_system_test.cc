@@ -85,6 +85,31 @@ TEST_F(PosixFileSystemTest, ReadersSeeWhatAnotherHandleWrote) {
   EXPECT_EQ(files.close(writer), FileFailure::none);
 }
 
+// Rather than skip the bytes it held, a reader that cannot step back over them fails.
+TEST_F(PosixFileSystemTest, AReaderThatLosesItsPlaceFailsItsReads) {
+  put("F", "abcdefgh");
+  PosixFileSystem files(root_);
+  FileHandle reader = -1;
+  FileHandle writer = -1;
+  ASSERT_EQ(files.openForReading("F", reader), FileFailure::none);
+  ASSERT_EQ(files.openForWriting("F", writer), FileFailure::none);
+  char bytes[4] = {};
+  std::size_t count = 0;
+  ASSERT_EQ(files.read(reader, bytes, 2, count), FileFailure::none);
+  // An empty pipe in the reader's place, which no seek can step back in (ESPIPE).
+  int pipeEnds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ASSERT_EQ(::dup2(pipeEnds[0], reader), reader);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  ASSERT_EQ(files.write(writer, "XY", 2, count), FileFailure::none);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(files.read(reader, bytes, 4, count), FileFailure::other) << "read " << attempt;
+  }
+  EXPECT_EQ(files.close(reader), FileFailure::none);
+  EXPECT_EQ(files.close(writer), FileFailure::none);
+}
+
 TEST_F(PosixFileSystemTest, ListsAndTellsKinds) {
   put("A.TXT", "a");
   std::filesystem::create_directory(root_ + "/sub");
