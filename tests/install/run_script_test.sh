@@ -71,7 +71,8 @@ for package in "\$@"; do
 done
 EOF
   fi
-  chmod +x "$stubs"/*
+  local stub
+  for stub in id sudo apt-get; do [ -f "$stubs/$stub" ] && chmod +x "$stubs/$stub"; done
   status=0
   (cd "$scratch" && PATH="$stubs:$system" timeout 120 "$project/run" a b \
      >"$stubs/out" 2>"$stubs/err") || status=$?
