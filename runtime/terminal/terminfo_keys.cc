@@ -105,6 +105,9 @@ class StringTable {
 // Positions of cnorm and cvvis in terminfo's table of string capabilities.
 constexpr std::size_t kCursorNormal = 16;
 constexpr std::size_t kCursorVeryVisible = 20;
+// Positions of rmkx and smkx.
+constexpr std::size_t kKeypadLocal = 88;
+constexpr std::size_t kKeypadTransmit = 89;
 
 }  // namespace
 
@@ -118,6 +121,13 @@ std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compile
     }
   }
   return keys;
+}
+
+TerminfoKeypad parseTerminfoKeypad(std::span<const std::uint8_t> compiled) {
+  const std::optional<StringTable> table = StringTable::of(compiled);
+  if (!table) return {};
+  return TerminfoKeypad{table->at(kKeypadTransmit).value_or(""),
+                        table->at(kKeypadLocal).value_or("")};
 }
 
 TerminfoCursor parseTerminfoCursor(std::span<const std::uint8_t> compiled) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the program takes from a terminal's compiled terminfo description: the key sequences of
-// the line editor's keys and the cursor's shapes, parsed from the compiled form: nothing beyond
-// the C++ library is needed.
+// the line editor's keys, the switches of keypad transmit mode and the cursor's shapes, parsed
+// from the compiled form: nothing beyond the C++ library is needed.
 
 #include <cstdint>
 #include <span>
@@ -16,6 +16,17 @@ namespace twolist::terminal {
 // one with 32-bit numbers, 01036): cursor keys, Home, End, Ins, Del, PgUp, PgDn, F1 to F12 and
 // Shift-Tab. A malformed entry gives none.
 std::vector<KeySequence> parseTerminfoKeys(std::span<const std::uint8_t> compiled);
+
+// The sequences that switch a terminal's keypad transmit mode, in which its keys send the
+// sequences that its description lists.
+struct TerminfoKeypad {
+  std::string transmit;  // smkx: keys send the description's sequences
+  std::string local;     // rmkx: keys send their usual ones again
+};
+
+// The keypad switches of a compiled terminfo entry; empty where the entry has none or is
+// malformed.
+TerminfoKeypad parseTerminfoKeypad(std::span<const std::uint8_t> compiled);
 
 // The sequences that give a terminal's cursor its shapes, as its description has them.
 struct TerminfoCursor {

@@ -15,6 +15,19 @@ finish() {
   ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
 }
 
+# make_package CPACK BUILD_DIR: cpack -G DEB into $scratch/package; sets package to the one .deb
+# it made, or ends the test.
+make_package() {
+  local cpack=$1 build=$2
+  (cd "$scratch" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package") \
+    >"$scratch/cpack.log" 2>&1 || fail "cpack failed: $(cat "$scratch/cpack.log")"
+  local made
+  made=("$scratch"/package/*.deb)
+  [ "${#made[@]}" -eq 1 ] && [ -f "${made[0]}" ] ||
+    { fail "no single package: $(ls "$scratch/package")"; finish; }
+  package=${made[0]}
+}
+
 # compare_samples BINARY EXAMPLES_DIR [ARGUMENT...]: runs BINARY (with the arguments) on the two
 # sample listings, the names read from redirected input, and checks the exit status, the three
 # reports and the log.

@@ -141,6 +141,10 @@ void PtyScreen::onOutput(const char* bytes, std::size_t length, void* user) {
   // it makes. libvterm hands over each reply whole.
   auto* self = static_cast<PtyScreen*>(user);
   const std::string_view reply(bytes, length);
+  if (self->keyCapture_ != nullptr) {
+    self->keyCapture_->append(reply);
+    return;
+  }
   if (!self->answersStatusQueries_ && reply.starts_with("\x1bP")) return;
   self->writeAll(reply);
 }
@@ -183,6 +187,23 @@ void PtyScreen::setMode(const termios& mode) { tcsetattr(master_, TCSANOW, &mode
 
 void PtyScreen::press(VTermKey key, VTermModifier modifiers) {
   vterm_keyboard_key(vterm_, key, modifiers);
+}
+
+std::string PtyScreen::bytesOf(VTermKey key) {
+  std::string bytes;
+  keyCapture_ = &bytes;
+  vterm_keyboard_key(vterm_, key, VTERM_MOD_NONE);
+  keyCapture_ = nullptr;
+  return bytes;
+}
+
+PtyScreen::KeypadMode PtyScreen::keypadMode() {
+  // Home shows the cursor keys' mode, the keypad's Enter the keypad's.
+  const std::string home = bytesOf(VTERM_KEY_HOME);
+  const std::string enter = bytesOf(VTERM_KEY_KP_ENTER);
+  if (home == "\x1bOH" && enter == "\x1bOM") return KeypadMode::transmit;
+  if (home == "\x1b[H" && enter == "\n") return KeypadMode::usual;
+  return KeypadMode::mixed;
 }
 
 void PtyScreen::readAvailable(std::chrono::milliseconds timeout) {

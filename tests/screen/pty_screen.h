@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,12 @@ class PtyScreen {
   void setMode(const termios& mode);
   // What this terminal sends for a key, in the keyboard modes the program has set.
   void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+  // The bytes a press of key would send now, not sent.
+  std::string bytesOf(VTermKey key);
+  // Whether the keys send the forms of keypad transmit mode, as an xterm's terminfo entry lists
+  // them (application cursor keys and keypad), or their usual ones.
+  enum class KeypadMode { usual, transmit, mixed };
+  KeypadMode keypadMode();
 
   // Takes in the program's output until predicate holds; false when the deadline passed first
   // or the program closed the terminal without the predicate holding.
@@ -117,6 +124,7 @@ class PtyScreen {
   int rows_;
   int columns_;
   bool answersStatusQueries_;
+  std::string* keyCapture_ = nullptr;  // where bytesOf takes the terminal's output
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
@@ -130,5 +138,11 @@ class PtyScreen {
   bool altScreenSeen_ = false;
   int bells_ = 0;
 };
+
+inline void PrintTo(PtyScreen::KeypadMode mode, std::ostream* os) {
+  *os << (mode == PtyScreen::KeypadMode::usual      ? "usual keys"
+          : mode == PtyScreen::KeypadMode::transmit ? "keypad transmit mode"
+                                                    : "cursor keys and keypad in different modes");
+}
 
 }  // namespace twolist

@@ -1,8 +1,9 @@
 // Signals from outside, on a terminal: whenever one ends the run (at a prompt, in a pass that
 // waits for a slow listing, in the key prompt), the run ends as an ending does: every report
 // line the pass had produced is in the report, the terminal's mode is the shell's again, the
-// cursor is shown, and the shell sees the status 128+n. A stop gives the terminal back until
-// the program is continued, which then takes it again and repaints its screen.
+// cursor is shown, the keys send their usual forms, and the shell sees the status 128+n. A stop
+// gives the terminal back until the program is continued, which then takes it again and
+// repaints its screen. A crash gives the terminal back before it takes its course.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -189,6 +190,7 @@ TEST_P(EndingSignalTest, EndsTheRunCleanlyWithStatus128PlusN) {
 
   expectEndedWithStatus(128 + c.signal);
   EXPECT_TRUE(screen().cursor().visible) << screen().dump();
+  EXPECT_EQ(screen().keypadMode(), PtyScreen::KeypadMode::usual);
   if (c.moment == Moment::atAPrompt) {
     EXPECT_FALSE(dir_.holds("UL.DAT"));
   } else {
@@ -198,6 +200,26 @@ TEST_P(EndingSignalTest, EndsTheRunCleanlyWithStatus128PlusN) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(signalCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Crash signals sent from outside, which the handler of a crash sees as it sees a fault (the
+// address sanitizer takes over neither).
+class CrashTest : public SignalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CrashTest, GivesTheTerminalBackBeforeItTakesItsCourse) {
+  startWatched();
+  const pid_t program = programPid();
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
+  ASSERT_EQ(screen().keypadMode(), PtyScreen::KeypadMode::transmit);
+  ASSERT_EQ(::kill(program, GetParam()), 0);
+
+  expectEndedWithStatus(128 + GetParam());
+  EXPECT_TRUE(screen().cursor().visible) << screen().dump();
+  EXPECT_EQ(screen().keypadMode(), PtyScreen::KeypadMode::usual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashTest, ::testing::Values(SIGABRT, SIGILL),
+                         [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
 
 // Both standard streams redirected, so the terminal is not the program's: Ctrl-C typed there
 // is SIGINT, and the run still ends through its ending with nothing printed or reported lost.
@@ -258,6 +280,7 @@ TEST_P(StopTest, ContinuedTheProgramTakesTheTerminalAgainAndRepaints) {
       return cursor.visible && cursor.row == 12 && cursor.column == 1;
     })) << screen().dump();
     EXPECT_TRUE(sameMode(screen().mode(), shellMode));
+    EXPECT_EQ(screen().keypadMode(), PtyScreen::KeypadMode::usual);
   } else {
     screen().setMode(shellMode);
   }
@@ -273,6 +296,7 @@ TEST_P(StopTest, ContinuedTheProgramTakesTheTerminalAgainAndRepaints) {
   })) << screen().dump();
   ASSERT_TRUE(promptWaits(11, kPrompt1, "mine")) << screen().dump();
   EXPECT_EQ(screen().mode().c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(screen().keypadMode(), PtyScreen::KeypadMode::transmit);
   screen().send(".lst\r");
   ASSERT_TRUE(promptWaits(12, kPrompt2)) << screen().dump();
   EXPECT_EQ(screen().row(11), promptRow(kPrompt1, "mine.lst"));

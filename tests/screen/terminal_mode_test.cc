@@ -1,4 +1,5 @@
-// The terminal is handed back to the shell exactly as it was found, whatever the ending.
+// The terminal is handed back to the shell exactly as it was found, whatever the ending: its
+// mode, and its keys, which send the forms of keypad transmit mode only while the run has it.
 
 #include <ostream>
 #include <string>
@@ -26,6 +27,7 @@ TEST_P(TerminalModeTest, ModeIsRestoredAtTheEnd) {
   writeExampleListings();
   startInShell("stty -g >before; \"$BIN\"; echo $? >status; stty -g >after");
   ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
+  EXPECT_EQ(screen().keypadMode(), PtyScreen::KeypadMode::transmit);
   if (GetParam().byBreak) {
     screen().send("abc\x03");
     ASSERT_TRUE(rowShows(12, kKeyPrompt)) << screen().dump();
@@ -40,6 +42,7 @@ TEST_P(TerminalModeTest, ModeIsRestoredAtTheEnd) {
   EXPECT_EQ(dir_.read("status"), GetParam().status);
   EXPECT_FALSE(dir_.read("before").empty());
   EXPECT_EQ(dir_.read("after"), dir_.read("before"));
+  EXPECT_EQ(screen().keypadMode(), PtyScreen::KeypadMode::usual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalModeTest, ::testing::ValuesIn(kEndings),

@@ -115,5 +115,33 @@ TEST(TerminfoKeysTest, ReadsTheCursorsShapes) {
   EXPECT_EQ(parseTerminfoCursor(badMagic).normal, "");
 }
 
+TEST(TerminfoKeysTest, ReadsTheKeypadSwitches) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> entry;
+    TerminfoKeypad expected;
+  };
+  const std::string transmit = "\x1b[?1h\x1b=", local = "\x1b[?1l\x1b>";
+  auto badMagic = compiledEntry(false, 90, {{88, local}, {89, transmit}});
+  badMagic[0] = 0x55;
+  const Case cases[] = {
+      {"16-bit numbers",
+       compiledEntry(false, 90, {{88, local}, {89, transmit}}),
+       {transmit, local}},
+      {"32-bit numbers",
+       compiledEntry(true, 218, {{89, transmit}, {88, local}, {87, "\x1bOA"}}),
+       {transmit, local}},
+      {"rmkx cancelled", compiledEntry(false, 90, {{88, ""}, {89, transmit}}), {transmit, ""}},
+      {"a table that ends before smkx", compiledEntry(false, 89, {{88, local}}), {"", local}},
+      {"bad magic", badMagic, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminfoKeypad keypad = parseTerminfoKeypad(c.entry);
+    EXPECT_EQ(keypad.transmit, c.expected.transmit);
+    EXPECT_EQ(keypad.local, c.expected.local);
+  }
+}
+
 }  // namespace
 }  // namespace twolist::terminal

@@ -75,8 +75,8 @@ class PosixSystem final : public System {
   // whether the terminal is the program's again; in the background it is left as it is.
   bool resume();
   // The bytes that a crash writes to the display, after the attribute reset, to show the cursor
-  // again with the shape it had at start (at most 90; CSI 0 SP q and CSI ? 25 h until told
-  // otherwise).
+  // again with the shape it had at start and switch keypad transmit mode off (at most 90;
+  // CSI 0 SP q and CSI ? 25 h until told otherwise).
   static void useCursorGiveBack(std::string_view bytes);
 
  private:

@@ -91,6 +91,7 @@ struct PosixTerminal::Choice {
   terminal::ScreenRenderer::Glyphs glyphs = terminal::ScreenRenderer::Glyphs::ascii;
   terminal::KeyDecoder::Settings keys;
   CursorControl cursor;
+  terminal::TerminfoKeypad keypad;
 };
 
 CursorControl PosixTerminal::cursorControlFor(std::string_view term) {
@@ -109,8 +110,13 @@ PosixTerminal::PosixTerminal(Choice choice)
       renderer_(choice.glyphs, std::move(choice.cursor.shapes)),
       decoder_(std::move(choice.keys)),
       asksCursorShape_(!choice.cursor.giveBack),
-      giveBack_(choice.cursor.giveBack.value_or(std::string(kDefaultShape))) {
+      giveBack_(choice.cursor.giveBack.value_or(std::string(kDefaultShape))),
+      keypad_(std::move(choice.keypad)) {
   giveBack_ += kShowCursor;
+  // A switch without its way back, or keys read from elsewhere: the keypad is not the program's.
+  if (keypad_.transmit.empty() || keypad_.local.empty() || !sameTerminal(displayFd_, keyboardFd_)) {
+    keypad_ = {};
+  }
   if (displayFd_ >= 0) {
     struct sigaction action {};
     action.sa_handler = noteResize;
@@ -139,13 +145,15 @@ PosixTerminal::PosixTerminal()
         c.keys = terminal::KeyDecoder::Settings{eraseByteOf(c.keyboardFd), utf8,
                                                 loadTerminfoKeys(termName)};
         c.cursor = cursorControlFor(termName);
+        c.keypad = loadTerminfoKeypad(termName);
         return c;
       }()) {}
 
 PosixTerminal::PosixTerminal(int displayFd, int keyboardFd, terminal::ScreenRenderer::Glyphs glyphs,
-                             terminal::KeyDecoder::Settings keys, CursorControl cursor)
-    : PosixTerminal(Choice{displayFd, keyboardFd, -1, glyphs, std::move(keys), std::move(cursor)}) {
-}
+                             terminal::KeyDecoder::Settings keys, CursorControl cursor,
+                             terminal::TerminfoKeypad keypad)
+    : PosixTerminal(Choice{displayFd, keyboardFd, -1, glyphs, std::move(keys), std::move(cursor),
+                           std::move(keypad)}) {}
 
 PosixTerminal::~PosixTerminal() {
   if (pulse_ != nullptr) pulse_->remove(pulseTask_);
@@ -161,12 +169,18 @@ void PosixTerminal::usePulse(HostPulse& pulse) {
 
 void PosixTerminal::whenGiveBackChanges(GiveBackListener listener) {
   giveBackListener_ = std::move(listener);
-  if (giveBackListener_) giveBackListener_(giveBack_);
+  if (giveBackListener_) giveBackListener_(giveBack_ + keypad_.local);
 }
 
-// ---- the cursor's shape at start ----
+// ---- keypad transmit mode and the cursor's shape at start ----
 
-void PosixTerminal::open() { askCursorShape(); }
+void PosixTerminal::open() {
+  if (!keypad_.transmit.empty() && !keypadTransmits_) {
+    send(keypad_.transmit);
+    keypadTransmits_ = true;
+  }
+  askCursorShape();
+}
 
 void PosixTerminal::askCursorShape(milliseconds patience) {
   if (!asksCursorShape_ || !sameTerminal(displayFd_, keyboardFd_)) return;
@@ -197,7 +211,7 @@ void PosixTerminal::noteAnswer(const terminal::DecodedKey& answer) {
   if (answer.answer != terminal::TerminalAnswer::cursorStyle) return;
   giveBack_ = "\x1b[" + std::to_string(answer.cursorStyle) + " q";
   giveBack_ += kShowCursor;
-  if (giveBackListener_) giveBackListener_(giveBack_);
+  if (giveBackListener_) giveBackListener_(giveBack_ + keypad_.local);
 }
 
 void PosixTerminal::takeAnswers() {
@@ -282,6 +296,8 @@ void PosixTerminal::close(const ScreenCells& cells, const CursorView& cursor) {
   draw(cells, hidden);
   bellWaiting_ = false;  // not rung by the drawing: one rang within the interval, this joins it
   if (shown_) send(terminal::ScreenRenderer::handBack(*shown_) + giveBack_);
+  if (keypadTransmits_) send(keypad_.local);
+  keypadTransmits_ = false;
   shown_.reset();
   latest_ = nullptr;
   dirty_ = false;
@@ -381,11 +397,13 @@ void PosixTerminal::suspend() {
   std::string bytes = "\x1b[0m";
   bytes += drawn_ ? terminal::ScreenRenderer::handBack(*drawn_) : std::string("\x1b[H");
   bytes += giveBack_;
+  if (keypadTransmits_) bytes += keypad_.local;  // switched on again by resume
   send(bytes);
   shown_.reset();
 }
 
 void PosixTerminal::resume() {
+  if (keypadTransmits_) send(keypad_.transmit);
   if (displayFd_ < 0 || latest_ == nullptr) return;
   shown_.reset();
   if (drawing_) {

@@ -24,6 +24,7 @@
 #include "runtime/host/posix/host_pulse.h"
 #include "runtime/terminal/key_decoder.h"
 #include "runtime/terminal/screen_renderer.h"
+#include "runtime/terminal/terminfo_keys.h"
 
 namespace twolist::host {
 
@@ -42,12 +43,15 @@ class PosixTerminal final : public Display, public Keyboard {
   static CursorControl cursorControlFor(std::string_view term);
 
   // Picks the terminal from the standard streams; the glyphs from the locale's character set;
-  // the erase key from the keyboard terminal's VERASE; extra key sequences and the cursor's
-  // control from TERM.
+  // the erase key from the keyboard terminal's VERASE; extra key sequences, the keypad's
+  // switches and the cursor's control from TERM.
   PosixTerminal();
   // Draws on displayFd and reads keys from keyboardFd (either -1 for none); neither is closed.
+  // The keypad's switches are used only when keys are read from the display's own terminal
+  // and both are known.
   PosixTerminal(int displayFd, int keyboardFd, terminal::ScreenRenderer::Glyphs glyphs,
-                terminal::KeyDecoder::Settings keys, CursorControl cursor = {});
+                terminal::KeyDecoder::Settings keys, CursorControl cursor = {},
+                terminal::TerminfoKeypad keypad = {});
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -63,19 +67,22 @@ class PosixTerminal final : public Display, public Keyboard {
   // keyboard on the display's own terminal, or where the cursor is given back in a fixed way.
   // Keys typed meanwhile are kept; answers that come late are still taken.
   void askCursorShape(std::chrono::milliseconds patience = std::chrono::milliseconds{200});
-  // Calls listener with the give-back bytes (what shows the cursor again with the shape it had
-  // at start) now and again whenever they change, for a copy that a signal handler can write.
-  // They change only when an answer of the terminal arrives.
+  // Calls listener with the bytes that give the terminal back (the cursor's give-back, then
+  // keypad transmit mode off) now and again whenever they change, for a copy that a signal
+  // handler can write. They change only when an answer of the terminal arrives.
   using GiveBackListener = std::function<void(std::string_view)>;
   void whenGiveBackChanges(GiveBackListener listener);
 
-  // Asks the terminal for the cursor's shape (askCursorShape with its usual patience).
+  // Switches keypad transmit mode on, so that the keys send the sequences of the terminal's
+  // description, and asks for the cursor's shape (askCursorShape with its usual patience).
+  // Call once the keyboard is in raw mode.
   void open() override;
 
   void changed(const ScreenCells& cells, const CursorView& cursor) override;
   void flush(const ScreenCells& cells, const CursorView& cursor) override;
   void bell() override;
-  // After close the terminal's contents count as unknown: a later drawing repaints fully.
+  // Gives the terminal back: the cursor as it was, keypad transmit mode off. After close the
+  // terminal's contents count as unknown: a later drawing repaints fully.
   void close(const ScreenCells& cells, const CursorView& cursor) override;
 
   // Without a keyboard terminal, or once it has gone away, every key read is Ctrl-C (byte 3),
@@ -86,8 +93,9 @@ class PosixTerminal final : public Display, public Keyboard {
 
   // Job control. suspend: before the process stops, the terminal is left as a shell expects it:
   // attributes reset, the cursor at column 1 below the program's text, shown with the shape it
-  // had at start. resume: once the program has the terminal again, the whole screen is
-  // repainted from the model (at the terminal's size now).
+  // had at start, keypad transmit mode off. resume: once the program has the terminal again,
+  // keypad transmit mode is switched on again and the whole screen is repainted from the model
+  // (at the terminal's size now).
   void suspend();
   void resume();
 
@@ -121,6 +129,8 @@ class PosixTerminal final : public Display, public Keyboard {
   // What every ending and a stop send to show the cursor with the shape it had at start.
   std::string giveBack_;
   GiveBackListener giveBackListener_;
+  terminal::TerminfoKeypad keypad_;  // both empty: the keypad's mode is left alone
+  bool keypadTransmits_ = false;     // switched on by open, until close
 
   std::optional<terminal::ShownScreen> shown_;  // what the terminal shows; nothing: unknown
   std::optional<terminal::ShownScreen>

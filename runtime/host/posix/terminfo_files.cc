@@ -56,6 +56,10 @@ std::vector<terminal::KeySequence> loadTerminfoKeys(std::string_view term) {
   return terminal::parseTerminfoKeys(compiledEntryOf(term));
 }
 
+terminal::TerminfoKeypad loadTerminfoKeypad(std::string_view term) {
+  return terminal::parseTerminfoKeypad(compiledEntryOf(term));
+}
+
 terminal::TerminfoCursor loadTerminfoCursor(std::string_view term) {
   return terminal::parseTerminfoCursor(compiledEntryOf(term));
 }

@@ -14,6 +14,10 @@ namespace twolist::host {
 // None when term is empty or has no readable description.
 std::vector<terminal::KeySequence> loadTerminfoKeys(std::string_view term);
 
+// The keypad transmit switches of the terminal named term, looked up the same way; empty when
+// there is no description.
+terminal::TerminfoKeypad loadTerminfoKeypad(std::string_view term);
+
 // The cursor sequences of the terminal named term, looked up the same way; empty when there
 // is no description.
 terminal::TerminfoCursor loadTerminfoCursor(std::string_view term);

@@ -189,6 +189,43 @@ TEST(PosixTerminalTest, TheLinuxConsoleIsNotAskedAndGetsItsOwnSequences) {
   EXPECT_EQ(drawn.find(" q"), std::string::npos);
 }
 
+// Keypad transmit mode is the program's only where it reads the keys from the terminal it draws
+// on and knows how to switch the mode off again; the handler of a crash gets the switch too.
+TEST(PosixTerminalTest, SwitchesKeypadTransmitModeOnlyOnItsOwnKeyboard) {
+  const terminal::TerminfoKeypad xterm{"\x1b[?1h\x1b=", "\x1b[?1l\x1b>"};
+  struct Case {
+    const char* name;
+    bool keyboard;  // keys are read from the terminal drawn on
+    terminal::TerminfoKeypad keypad;
+    bool switched;
+  };
+  const Case cases[] = {
+      {"its own keyboard", true, xterm, true},
+      {"keys read elsewhere", false, xterm, false},
+      {"no way back", true, {xterm.transmit, ""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    // A give-back of its own: the terminal is not asked for the cursor's shape.
+    PosixTerminal terminal(pty.slave(), c.keyboard ? pty.slave() : -1,
+                           terminal::ScreenRenderer::Glyphs::utf8, {},
+                           CursorControl{{}, "\x1b[0 q"}, c.keypad);
+    std::string told;
+    terminal.whenGiveBackChanges([&](std::string_view bytes) { told = bytes; });
+    terminal.open();
+    const ScreenCells cells;
+    terminal.flush(cells, CursorView{11, 36, true, false});
+    terminal.close(cells, CursorView{11, 36, true, false});
+    std::string drawn = pty.readUntil("\x1b[0 q\x1b[?25h");  // the end of the give-back
+    if (c.switched) drawn += pty.readUntil(xterm.local);
+    EXPECT_EQ(drawn.starts_with(xterm.transmit), c.switched) << drawn;
+    EXPECT_EQ(drawn.find(xterm.local) != std::string::npos, c.switched) << drawn;
+    EXPECT_EQ(told, c.switched ? "\x1b[0 q\x1b[?25h" + xterm.local : "\x1b[0 q\x1b[?25h");
+  }
+}
+
 // The passes may change the model a million times; the terminal gets a drawing now and then,
 // not one per change, and the flush still leaves it showing the last change.
 TEST(PosixTerminalTest, ABurstOfChangesIsDrawnAFewTimesNotOncePerChange) {

@@ -37,5 +37,17 @@ TEST(TerminfoKeysTest, LoadsTheLinuxConsolesDescription) {
   EXPECT_EQ(loadTerminfoCursor("no-such-terminal-here").normal, "");
 }
 
+// The positions of smkx and rmkx, held to an entry that terminfo's own compiler wrote.
+TEST(TerminfoKeysTest, LoadsTheKeypadSwitchesOfXterm) {
+  if (!std::filesystem::exists("/lib/terminfo/x/xterm-256color") &&
+      !std::filesystem::exists("/usr/share/terminfo/x/xterm-256color")) {
+    GTEST_SKIP() << "no terminfo description of xterm-256color here";
+  }
+  const terminal::TerminfoKeypad keypad = loadTerminfoKeypad("xterm-256color");
+  EXPECT_EQ(keypad.transmit, "\x1b[?1h\x1b=");
+  EXPECT_EQ(keypad.local, "\x1b[?1l\x1b>");
+  EXPECT_EQ(loadTerminfoKeypad("no-such-terminal-here").transmit, "");
+}
+
 }  // namespace
 }  // namespace twolist::host
