@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/console/key_source.h"
 #include "runtime/console/output_route.h"
 #include "runtime/console/redirected_route.h"
 #include "runtime/console/screen_route.h"
@@ -52,6 +53,9 @@ class Console {
   // Shows the prompt and "? ", takes one line and returns its single item; asks again with
   // "Redo from start" while the line holds more than one item.
   std::string inputItem(std::string_view prompt);
+  // The same, the first line typed by the keys of typed (a host text) and Enter, as if they
+  // came from the keyboard; a line asked again comes from the keyboard.
+  std::string inputItem(std::string_view prompt, std::string_view typed);
 
   // The run time's own messages (error report, "*Break*", key prompt): raw to standard output, or,
   // when that is the screen, drawn as plain character output from the cursor (CR, LF, and an LF on
@@ -84,7 +88,8 @@ class Console {
   OutputRoute& output();
   void fitCheck(std::size_t length);
   void printed(std::string_view text);
-  std::string editLine();
+  std::string inputItem(std::string_view prompt, KeySource* given);
+  std::string editLine(KeySource* given);
   void changed();
 
   host::Display& display_;

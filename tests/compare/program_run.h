@@ -122,6 +122,9 @@ class ProgramRun {
   fakes::FakeStreams streams;
   fakes::FakeSystem system;
   Console console{display, keyboard, streams};
+  std::vector<std::string> given;  // the names given ahead, as on the command line
+  RunFindings findings;
+  std::vector<std::string> warnings;  // said after the run
 
  private:
   int start(host::FileSystem* files) {
@@ -129,7 +132,9 @@ class ProgramRun {
     ChannelTable channels(*files);
     RunTimeFrame frame(console, system, streams);
     frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
-    return frame.startProgram([&] { mainRoutine(console, channels); });
+    const int status = frame.startProgram([&] { mainRoutine(console, channels, given, findings); });
+    warnings = warningsAfterRun(findings, frame.endingNumber());
+    return status;
   }
 };
 
