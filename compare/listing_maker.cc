@@ -59,11 +59,6 @@ std::string entryLine(std::string_view name, const host::FileStatus& status) {
   return line.data();
 }
 
-struct Entry {
-  std::string key;  // as listing 1 cuts it from the line
-  std::string line;
-};
-
 }  // namespace
 
 std::optional<std::string> makeListing(host::FileSystem& files, std::string_view heading,
@@ -83,7 +78,7 @@ std::optional<std::string> makeListing(host::FileSystem& files, std::string_view
   std::sort(names.begin(), names.end());
 
   made = MadeListing{};
-  std::vector<Entry> entries;
+  std::vector<std::string> entries;
   std::map<std::string, std::string> kept;  // each 8.3 name listed, and the host name it is
   std::uint64_t bytes = 0;
   for (const std::string& name : names) {
@@ -112,19 +107,16 @@ std::optional<std::string> makeListing(host::FileSystem& files, std::string_view
       made.leftOut.push_back(name + ": the same name in capitals as " + at->second);
       continue;
     }
-    std::string line = entryLine(upper, status);
-    std::string key = listing1Key(line).value_or("");
-    entries.push_back(Entry{std::move(key), std::move(line)});
+    entries.push_back(entryLine(upper, status));
     bytes += status.size;
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.key != b.key) return sortsBefore(a.key, b.key);
-    return sortsBefore(a.line, b.line);
-  });
+  // The name stands padded with blanks, which sort before every byte a name may hold, so the
+  // lines in byte order are in the order of their keys.
+  std::sort(entries.begin(), entries.end(), sortsBefore);
 
   std::string& text = made.text;
   text += " Directory of " + headingInCp437(heading) + "\r\n \r\n";
-  for (const Entry& entry : entries) text += entry.line + "\r\n";
+  for (const std::string& line : entries) text += line + "\r\n";
   std::array<char, 64> summary{};
   std::snprintf(summary.data(), summary.size(), "%9zu File(s) %10" PRIu64 " bytes\r\n",
                 entries.size(), bytes);
