@@ -35,24 +35,21 @@ void sayOfListing(std::vector<std::string>& lines, const ListingFindings& found,
                   const std::string& name, const std::string& other, bool mine) {
   const std::string file = host::hostNameOf(name);
   if (found.lfLineEnds) {
-    lines.push_back(file +
-                    ": its lines end with LF alone, not CR LF, so they were read as one line; " +
-                    (mine ? "make your listing with \"twolist --make-listing FOLDER > " + file +
-                                "\", or end its lines with CR LF: sed -i 's/$/\\r/' " + file
-                          : "end its lines with CR LF: sed -i 's/$/\\r/' " + file));
+    lines.push_back(file + ": lines end with LF, not CR LF, so it was read as one line; " +
+                    (mine ? "make it with: twolist --make-listing FOLDER > " + file
+                          : "convert it with: sed -i 's/$/\\r/' " + file));
   }
   if (found.orderBreaksAt != 0) {
-    lines.push_back(file + ": the names are not in ascending order (line " +
+    lines.push_back(file + ": names out of ascending order from line " +
                     std::to_string(found.orderBreaksAt) +
-                    " sorts before an earlier one), so the reports may miss names; sort it: "
-                    "LC_ALL=C sort -t. -k1,1 -o " +
-                    file + " " + file + (mine ? " (or make it with twolist --make-listing)" : ""));
+                    " on, so the reports may miss names; sort it with: LC_ALL=C sort -t. -k1,1 "
+                    "-o " +
+                    file + " " + file);
   }
   if (found.paddedNameAt != 0) {
-    lines.push_back(file + ": its names are padded with blanks as in a directory listing (line " +
-                    std::to_string(found.paddedNameAt) + "), so none can equal a name of " +
-                    host::hostNameOf(other) +
-                    "; write each name with its dot, as FOO.GIF, as board listings do");
+    lines.push_back(file + ": names padded with blanks as in a directory listing (line " +
+                    std::to_string(found.paddedNameAt) + ") never equal a name of " +
+                    host::hostNameOf(other) + "; write them as NAME.EXT (FOO.GIF), as boards do");
   }
 }
 
@@ -90,8 +87,7 @@ std::vector<std::string> warningsAfterRun(const RunFindings& findings, std::uint
                     " hold names that differ only in case (" +
                     shownKey(findings.caseTwinOfMine->order) + " and " +
                     shownKey(findings.caseTwinOfBoard) +
-                    "), which are compared as different names; make your listing with "
-                    "twolist --make-listing, which writes the names in capitals as boards do");
+                    "), which never match; make your listing with: twolist --make-listing FOLDER");
   }
   return lines;
 }
