@@ -55,8 +55,11 @@ void sayOfListing(std::vector<std::string>& lines, const ListingFindings& found,
 
 }  // namespace
 
+// Of two names that differ only in case one holds a small letter; the names that a user's
+// listing lacks the board's capitals for are the ones kept.
 void RunFindings::noteUploaded(std::uint64_t order) {
-  if (uploaded.size() < kMostUploadsKept) uploaded.push_back({foldedOrder(order), order});
+  const std::uint64_t folded = foldedOrder(order);
+  if (folded != order && uploaded.size() < kMostUploadsKept) uploaded.push_back({folded, order});
 }
 
 void RunFindings::sortUploaded() { std::sort(uploaded.begin(), uploaded.end(), foldedBefore); }

@@ -33,9 +33,9 @@ struct RunFindings {
   std::optional<ListingNames> names;  // once both are taken
   ListingFindings listing1;
   ListingFindings listing2;
-  // The keys that the upload pass reported (the first kMostUploadsKept), in folded order once
-  // that pass is done; a key that the download pass reports and that differs from one of them
-  // only in case is a name of both listings that the passes take for two names.
+  // The keys with a small letter that the upload pass reported (the first kMostUploadsKept), in
+  // folded order once that pass is done; a key that the download pass reports and that differs
+  // from one of them only in case is a name of both listings that the passes take for two.
   std::vector<KeySpelling> uploaded;
   std::optional<KeySpelling> caseTwinOfMine;  // the first such pair: listing 1's spelling
   std::uint64_t caseTwinOfBoard = 0;          // and listing 2's, as keyOrder
