@@ -54,7 +54,7 @@ class Console {
   // "Redo from start" while the line holds more than one item.
   std::string inputItem(std::string_view prompt);
   // The same, the first line typed by the keys of typed (a host text) and Enter, as if they
-  // came from the keyboard; a line asked again comes from the keyboard.
+  // came from the keyboard; a line asked again is typed as before.
   std::string inputItem(std::string_view prompt, std::string_view typed);
 
   // The run time's own messages (error report, "*Break*", key prompt): raw to standard output, or,

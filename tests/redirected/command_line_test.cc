@@ -24,10 +24,12 @@ std::string describe(const RedirectedRun& run) {
          "\nstandard error:\n" + run.errors;
 }
 
-// The worked example's listings, the first also under a name that begins with "-".
+// The worked example's listings, the first also under a name that begins with "-" and under
+// one with a letter outside ASCII.
 void writeListings(const ScratchDirectory& dir) {
   WorkedExample::writeListings(dir);
   dir.write("-mine.lst", WorkedExample::kMine);
+  dir.write("min\xC3\xA9.lst", WorkedExample::kMine);
 }
 
 TEST(CommandLineTest, NamesGivenAreTakenAsTyped) {
@@ -41,6 +43,10 @@ TEST(CommandLineTest, NamesGivenAreTakenAsTyped) {
       {"both names", {"mine.lst", "board.lst"}, "", "mine.lst\rboard.lst\r"},
       {"the first name, the second typed", {"mine.lst"}, "board.lst\r", "mine.lst\rboard.lst\r"},
       {"-- ends the options", {"--", "-mine.lst", "board.lst"}, "", "-mine.lst\rboard.lst\r"},
+      {"a name is host text: its characters type their code page 437 bytes",
+       {"min\xC3\xA9.lst", "board.lst"},
+       "",
+       "min\x82.lst\rboard.lst\r"},
       {"an option after a name is still one",
        {"mine.lst", "--", "board.lst"},
        "",
