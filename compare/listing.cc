@@ -64,6 +64,16 @@ PackedKey packedKey(std::string_view line, bool trimBlanks) {
   return PackedKey{length, word & kept};
 }
 
+// The keys up to this one are empty or begin with a blank (or a control byte): the first byte
+// stands highest in keyOrder.
+constexpr std::uint64_t kLastBlankLedOrder = (std::uint64_t{0x20} << 56) | (~std::uint64_t{0} >> 8);
+
+void noteOrderBreak(Listing& listing, std::uint64_t order) {
+  if (order > kLastBlankLedOrder && listing.orderBreaksAt == 0) {
+    listing.orderBreaksAt = listing.linesRead;
+  }
+}
+
 }  // namespace
 
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
@@ -72,15 +82,22 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
   const std::uint16_t readSite = first ? sites.readListing1 : sites.readListing2;
   const std::uint16_t testSite = first ? sites.testEndListing1 : sites.testEndListing2;
   for (;;) {
-    if (listing.lineTaken || endTest == EndTest::beforeEveryRead) {
+    if (listing.linesRead != 0 || endTest == EndTest::beforeEveryRead) {
       atStep(testSite);
       if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
     }
     atStep(readSite);
     const std::string_view text = channels.nextLine(listing.channel, listing.room);
-    listing.lineTaken = true;
+    if (++listing.linesRead == 1) [[unlikely]] {
+      listing.firstLineHoldsLf = text.find('\n') != std::string_view::npos;
+    }
     if (first && passedOverInListing1(text)) continue;  // a listing-1 line that begins with a space
     const PackedKey key = packedKey(text, first);
+    if (key.order < listing.greatestOrder) [[unlikely]] {
+      noteOrderBreak(listing, key.order);
+    } else {
+      listing.greatestOrder = key.order;
+    }
     listing.line = text;
     listing.key = text.substr(0, key.length);
     listing.keyOrder = key.order;

@@ -23,15 +23,24 @@ struct Listing {
   int channel;            // 1 for listing 1, 2 for listing 2; opened for input by the pass
   std::string_view line;  // the whole line last taken, exactly as read
   std::string_view key;   // 0 to 8 bytes, the start of line
-  // The reader's own: whether a line has been taken since the pass opened the channel. Only
-  // readEntry sets it; a pass starts with a new Listing.
-  bool lineTaken = false;
+  // The reader's own: the lines taken since the pass opened the channel, passed-over lines
+  // included (so the number of the line last taken). Only readEntry sets it; a pass starts with
+  // a new Listing.
+  std::uint64_t linesRead = 0;
   // The key's bytes as one number, the first byte highest and zeros after the key. Lines hold no
   // NUL byte, so these numbers compare as the keys do: byte by byte as unsigned values, a key
   // that is the start of another sorting first. Set with key.
   std::uint64_t keyOrder = 0;
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
+  // What the reader notices on the way, for the warnings after the run: whether the first line
+  // holds an LF (the listing's lines end with LF alone), the greatest keyOrder so far, and the
+  // number of the first line whose key sorts before an earlier one (0: none yet). Keys that are
+  // empty or begin with a blank are passed over by the passes wherever they stand, so they break
+  // no order.
+  bool firstLineHoldsLf = false;
+  std::uint64_t greatestOrder = 0;
+  std::uint64_t orderBreaksAt = 0;
 };
 
 // The key comparisons of the passes, on the entries' packed keys.

@@ -5,9 +5,10 @@
 
 namespace twolist {
 
-void mainRoutine(Console& console, ChannelTable& channels) {
-  const ListingNames names = askListingNames(console);
-  runPasses(console, channels, names);
+void mainRoutine(Console& console, ChannelTable& channels, std::span<const std::string> given,
+                 RunFindings& findings) {
+  const ListingNames names = askListingNames(console, given);
+  runPasses(console, channels, names, findings);
 }
 
 }  // namespace twolist

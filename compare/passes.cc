@@ -33,13 +33,29 @@ struct PassPlan {
   void (*listing2Ended)(Pass&);
 };
 
+void keepFindings(ListingFindings& kept, const Listing& listing) {
+  kept.lfLineEnds = kept.lfLineEnds || listing.firstLineHoldsLf;
+  if (kept.orderBreaksAt == 0) kept.orderBreaksAt = listing.orderBreaksAt;
+}
+
 // What one pass works on. The listings start afresh in every pass.
 struct Pass {
   Console& console;
   ChannelTable& channels;
   const PassPlan& plan;
+  RunFindings& findings;
   Listing one{kListing1Channel, {}, {}};
   Listing two{kListing2Channel, {}, {}};
+
+  Pass(Console& c, ChannelTable& t, const PassPlan& p, RunFindings& f)
+      : console(c), channels(t), plan(p), findings(f) {}
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+  // Also when a step fails: what the pass met until then is kept.
+  ~Pass() {
+    keepFindings(findings.listing1, one);
+    keepFindings(findings.listing2, two);
+  }
 
   // Reads the next entry of the listing; false when the listing has ended.
   bool readNext(Listing& listing, EndTest endTest = EndTest::afterFirstRead) {
@@ -51,6 +67,22 @@ struct Pass {
     showProgress(console, plan.tag, plan.sites, key1, key2);
     atStep(plan.sites.writeReport);
     channels.writeLine(plan.reportChannel, line);
+  }
+
+  void reportUpload(std::string_view key2) {
+    findings.noteUploaded(one.keyOrder);
+    report(one.key, key2, one.line);
+  }
+
+  // A board name padded with blanks up to its extension ("FOO      GIF") keeps them in its key,
+  // which no key of listing 1 ends with: the download pass reports every one of them.
+  void reportDownload(std::string_view key1) {
+    const std::string_view key2 = two.key;
+    if (key2.size() == kKeyLength && key2.back() == ' ' && findings.listing2.paddedNameAt == 0) {
+      findings.listing2.paddedNameAt = two.linesRead;
+    }
+    findings.noteDownloaded(two.keyOrder);
+    report(key1, key2, two.line);
   }
 };
 
@@ -64,7 +96,7 @@ Move uploadCompareStep(Pass& pass) {
   if (two.key.empty()) return Move::nextOfListing2;
   if (sameKey(one, two)) return Move::pairStep;
   if (keySortsBefore(one, two)) {
-    pass.report(one.key, two.key, one.line);
+    pass.reportUpload(two.key);
     return Move::nextOfListing1;
   }
   return Move::nextOfListing2;
@@ -77,7 +109,7 @@ Move downloadCompareStep(Pass& pass) {
   if (beginsWithBlank(two.key)) return Move::nextOfListing2;
   if (sameKey(one, two)) return Move::pairStep;
   if (keySortsBefore(two, one)) {
-    pass.report(one.key, two.key, two.line);
+    pass.reportDownload(one.key);
     return Move::nextOfListing2;
   }
   return Move::nextOfListing1;
@@ -103,7 +135,7 @@ void nothingLeftToReport(Pass&, EndedAt) {}
 // one included, passing over empty keys as the pass does.
 void reportRestOfListing1(Pass& pass) {
   do {
-    if (!pass.one.key.empty()) pass.report(pass.one.key, "", pass.one.line);
+    if (!pass.one.key.empty()) pass.reportUpload("");
   } while (pass.readNext(pass.one));
 }
 
@@ -112,7 +144,7 @@ void reportRestOfListing1(Pass& pass) {
 // moved on from it to listing 1; at the pair step it has just matched, or was never read.
 void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
   const auto reportCurrent = [&pass] {
-    if (!beginsWithBlank(pass.two.key)) pass.report("", pass.two.key, pass.two.line);
+    if (!beginsWithBlank(pass.two.key)) pass.reportDownload("");
   };
   if (endedAt == EndedAt::compareStep) reportCurrent();
   while (pass.readNext(pass.two, EndTest::beforeEveryRead)) reportCurrent();
@@ -169,7 +201,7 @@ constexpr PassPlan kCommonPlan{.tag = PassTag::co,
                                .listing2Ended = nothingLeftToReport};
 
 void runPass(Console& console, ChannelTable& channels, const ListingNames& names,
-             const PassPlan& plan) {
+             const PassPlan& plan, RunFindings& findings) {
   const callsite::PassSites& sites = plan.sites;
   atStep(sites.openListing1);
   channels.openChannel(names.listing1, kListing1Channel, ChannelMode::input);
@@ -178,8 +210,11 @@ void runPass(Console& console, ChannelTable& channels, const ListingNames& names
   atStep(sites.openReport);
   channels.openChannel(plan.report, plan.reportChannel, ChannelMode::output);
 
-  Pass pass{console, channels, plan};
-  sweep(pass);
+  {
+    Pass pass(console, channels, plan, findings);
+    sweep(pass);
+  }
+  if (plan.tag == PassTag::ul) findings.sortUploaded();
 
   atStep(sites.closePass);
   channels.closeChannels({kListing1Channel, kListing2Channel, plan.reportChannel});
@@ -201,10 +236,12 @@ void showProgress(Console& console, PassTag tag, const callsite::PassSites& site
   console.printLine(key2);
 }
 
-void runPasses(Console& console, ChannelTable& channels, const ListingNames& names) {
-  runPass(console, channels, names, kUploadPlan);
-  runPass(console, channels, names, kDownloadPlan);
-  runPass(console, channels, names, kCommonPlan);
+void runPasses(Console& console, ChannelTable& channels, const ListingNames& names,
+               RunFindings& findings) {
+  findings.names = names;
+  runPass(console, channels, names, kUploadPlan, findings);
+  runPass(console, channels, names, kDownloadPlan, findings);
+  runPass(console, channels, names, kCommonPlan, findings);
   console.printLine("");
   console.printLine(kClosingMessage);
   atStep(callsite::kEndProgram);

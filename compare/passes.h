@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "compare/call_sites.h"
+#include "compare/findings.h"
 #include "compare/start_screen.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/console/console.h"
@@ -25,8 +26,10 @@ inline constexpr int kCompletionRow = 23;
 inline constexpr std::string_view kClosingMessage = "Send money, the kids need new shoes!";
 
 // Runs the three passes, prints an empty line and the closing message and ends the run through
-// endProgram. Any failing step ends it through raiseError.
-[[noreturn]] void runPasses(Console& console, ChannelTable& channels, const ListingNames& names);
+// endProgram. Any failing step ends it through raiseError. What the passes meet goes into
+// findings, also when a step fails.
+[[noreturn]] void runPasses(Console& console, ChannelTable& channels, const ListingNames& names,
+                            RunFindings& findings);
 
 // Blanks columns 2 to 62 of row 20, then shows key1 from column 2 and key2 from column 15 (upload
 // and download), or key2 alone from column 2 (common). The cursor ends at row 21, column 1.

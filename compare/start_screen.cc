@@ -35,7 +35,11 @@ constexpr std::array<std::string_view, 3> kAnnouncements{
 
 }  // namespace
 
-ListingNames askListingNames(Console& console) {
+ListingNames askListingNames(Console& console, std::span<const std::string> given) {
+  const auto ask = [&console, given](std::string_view prompt, std::size_t which) {
+    return which < given.size() ? console.inputItem(prompt, given[which])
+                                : console.inputItem(prompt);
+  };
   console.clearScreen();
   atStep(callsite::kLocateBanner);
   console.locate(3, 1);
@@ -47,9 +51,9 @@ ListingNames askListingNames(Console& console) {
 
   ListingNames names;
   atStep(callsite::kAskListing1);
-  names.listing1 = console.inputItem(kPrompt1);
+  names.listing1 = ask(kPrompt1, 0);
   atStep(callsite::kAskListing2);
-  names.listing2 = console.inputItem(kPrompt2);
+  names.listing2 = ask(kPrompt2, 1);
 
   console.printLine("");
   console.printLine("");

@@ -1,6 +1,7 @@
 #pragma once
 // The start screen: banner, warning, the two listing names, the report announcements.
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -14,7 +15,8 @@ struct ListingNames {
 };
 
 // Clears the screen, shows the banner from row 3 and the warning on row 9, takes both names (as
-// typed: no name is checked here) and announces the three report files.
-ListingNames askListingNames(Console& console);
+// typed: no name is checked here) and announces the three report files. given: the names given
+// ahead (host texts), none to two: each is typed at its prompt, then Enter.
+ListingNames askListingNames(Console& console, std::span<const std::string> given = {});
 
 }  // namespace twolist

@@ -1,12 +1,19 @@
 // twolist: compares a user's directory listing with a board's listing and writes UL.DAT, DL.DAT
-// and COMMON.DAT into the directory it was started in. The names come from the two prompts; of
-// the arguments only --help and --version mean anything, and no setting is read.
+// and COMMON.DAT into the directory it was started in. The names come from the command line or
+// the two prompts; --make-listing writes a directory file of a folder. No setting is read.
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "compare/command_line.h"
+#include "compare/findings.h"
+#include "compare/listing_maker.h"
 #include "compare/main_routine.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/console/console.h"
@@ -17,41 +24,36 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: twolist [--help | --version]\n"
+    "Usage: twolist [--] [NAME1 [NAME2]]\n"
+    "       twolist --make-listing [FOLDER]\n"
     "\n"
     "Compares the directory listing of your own files with the file listing of a\n"
     "bulletin-board system, by file name, on an 80x25 text screen.\n"
     "\n"
-    "It asks for the two file names at two prompts:\n"
-    "  Enter YOUR directory file:          your own listing\n"
-    "  Enter the BBS GIF directory file:   the board's listing\n"
+    "It asks for the two file names at two prompts, unless they are given:\n"
+    "  Enter YOUR directory file:          your own listing (NAME1)\n"
+    "  Enter the BBS GIF directory file:   the board's listing (NAME2)\n"
     "and writes three reports into the directory it was started in:\n"
     "  UL.DAT      your lines whose name the board's listing lacks (to upload)\n"
     "  DL.DAT      the board's lines whose name your listing lacks (to download)\n"
     "  COMMON.DAT  the board's lines whose name both listings hold\n"
-    "Both listings should be sorted by file name.\n"
+    "Both listings must be sorted by file name and end their lines with CR LF.\n"
+    "What made a report wrong is said on standard error after the run.\n"
     "Ctrl-C at a prompt stops the program.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "Any other argument is ignored.\n"
+    "  --make-listing [FOLDER]  write your directory file of FOLDER (default: the\n"
+    "                           current directory) to standard output, e.g.\n"
+    "                           twolist --make-listing ~/pics > MYFILES.LST\n"
+    "  --help                   show this help and exit\n"
+    "  --version                show the version and exit\n"
+    "  --                       the arguments after it are names\n"
     "\n"
     "The manual page, man twolist, tells the keys, how names map to files, the\n"
     "listing format and the exit statuses.\n";
 
 constexpr std::string_view kVersion = "twolist " TWOLIST_VERSION "\n";
 
-enum class Request { run, help, version };
-
-// The first --help or --version decides; no other argument changes what the program does.
-Request requestOf(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") return Request::help;
-    if (argument == "--version") return Request::version;
-  }
-  return Request::run;
-}
+constexpr int kUsageStatus = 2;
 
 // Writes text to standard output; the exit status: 0, or 1 when the text could not be written.
 int printed(std::string_view text) {
@@ -61,17 +63,43 @@ int printed(std::string_view text) {
   return 1;
 }
 
+void say(const std::string& line) { std::fprintf(stderr, "twolist: %s\n", line.c_str()); }
+
+int refused(const std::string& refusal) {
+  say(refusal);
+  std::fwrite(twolist::kUsage.data(), 1, twolist::kUsage.size(), stderr);
+  return kUsageStatus;
+}
+
+// The directory file of folder on standard output; what was left out on standard error.
+int makeListing(const std::vector<std::string>& operands) {
+  const std::string folder = operands.empty() ? "." : operands.front();
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  twolist::host::PosixFileSystem files(real ? std::string(real.get()) : folder);
+  twolist::MadeListing made;
+  if (const auto failure = twolist::makeListing(files, files.root(), made)) {
+    say("cannot read the folder " + folder + ": " + *failure);
+    return kUsageStatus;
+  }
+  for (const std::string& line : made.leftOut) say("left out " + line);
+  return printed(made.text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace twolist;
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Answered before the host is set up, so that the terminal is never touched.
-  switch (requestOf(argc, argv)) {
-    case Request::help: return printed(kHelp);
-    case Request::version: return printed(kVersion);
-    case Request::run: break;
+  const CommandLine command = parseCommandLine(arguments);
+  switch (command.request) {
+    case CommandLine::Request::help: return printed(kHelp);
+    case CommandLine::Request::version: return printed(kVersion);
+    case CommandLine::Request::refused: return refused(command.refusal);
+    case CommandLine::Request::makeListing: return makeListing(command.operands);
+    case CommandLine::Request::run: break;
   }
 
-  using namespace twolist;
   host::PosixHost host;
   host::PosixFileSystem files = host::PosixFileSystem::atCurrentDirectory();
   files.usePulse(host.pulse());
@@ -79,7 +107,15 @@ int main(int argc, char** argv) {
   Console console(host.display(), host.keyboard(), host.streams());
   RunTimeFrame frame(console, host.system(), host.streams());
   frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
-  const int status = frame.startProgram([&] { mainRoutine(console, channels); });
+  RunFindings findings;
+  const int status =
+      frame.startProgram([&] { mainRoutine(console, channels, command.operands, findings); });
+  // The terminal is given back: what made a report wrong goes to standard error.
+  if (host::PosixSystem::endingSignal() == 0) {
+    for (const std::string& line : warningsAfterRun(findings, frame.endingNumber())) {
+      say(line);
+    }
+  }
   // A run that a signal ended (or one that came as the run ended) ends the process by that same
   // signal, as its callers expect; everything is written out and the terminal is back.
   if (const int signal = host::PosixSystem::endingSignal(); signal != 0) {

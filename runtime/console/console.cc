@@ -4,6 +4,7 @@
 
 #include "runtime/console/batching_key_reader.h"
 #include "runtime/console/entry_view.h"
+#include "runtime/console/given_keys.h"
 #include "runtime/console/item_reader.h"
 #include "runtime/console/keyboard_keys.h"
 #include "runtime/console/line_editor.h"
@@ -85,10 +86,11 @@ void Console::printZoned(std::string_view text) {
 
 // ---- keyboard entry ----
 
-std::string Console::editLine() {
+std::string Console::editLine(KeySource* given) {
   KeyboardKeys keyboardKeys(keyboard_);
   StandardInputKeys inputKeys(streams_);
-  BatchingKeyReader reader(inputIsKeyboard_ ? static_cast<KeySource&>(keyboardKeys) : inputKeys);
+  KeySource& typed = inputIsKeyboard_ ? static_cast<KeySource&>(keyboardKeys) : inputKeys;
+  BatchingKeyReader reader(given != nullptr ? *given : typed);
 
   // The entry is edited on the screen, whichever way printed text goes.
   EntryView view(screen_);
@@ -131,14 +133,22 @@ std::string Console::editLine() {
   }
 }
 
-std::string Console::inputItem(std::string_view prompt) {
+std::string Console::inputItem(std::string_view prompt) { return inputItem(prompt, nullptr); }
+
+std::string Console::inputItem(std::string_view prompt, std::string_view typed) {
+  GivenKeys given(typed);
+  return inputItem(prompt, &given);
+}
+
+std::string Console::inputItem(std::string_view prompt, KeySource* given) {
   const StepInUse step;
   for (;;) {
     teletype_.followCursor();
     output().write(prompt);
     output().write("? ");
     changed();
-    const std::string line = editLine();
+    const std::string line = editLine(given);
+    given = nullptr;  // a line asked again is typed
     if (!outputIsScreen_) {
       // The finished text goes to the redirected output; the line end to both.
       output().write(line);

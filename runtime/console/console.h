@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/console/key_source.h"
 #include "runtime/console/output_route.h"
 #include "runtime/console/redirected_route.h"
 #include "runtime/console/screen_route.h"
@@ -52,6 +53,9 @@ class Console {
   // Shows the prompt and "? ", takes one line and returns its single item; asks again with
   // "Redo from start" while the line holds more than one item.
   std::string inputItem(std::string_view prompt);
+  // The same, the first line typed by the keys of typed (a host text) and Enter, as if they
+  // came from the keyboard; a line asked again is typed as before.
+  std::string inputItem(std::string_view prompt, std::string_view typed);
 
   // The run time's own messages (error report, "*Break*", key prompt): raw to standard output, or,
   // when that is the screen, drawn as plain character output from the cursor (CR, LF, and an LF on
@@ -86,7 +90,8 @@ class Console {
   // Writes text from the cursor on, on a new line first when it does not fit what is left of a
   // line already begun.
   void writeFitted(std::string_view text);
-  std::string editLine();
+  std::string inputItem(std::string_view prompt, KeySource* given);
+  std::string editLine(KeySource* given);
   void changed();
 
   host::Display& display_;

@@ -45,6 +45,11 @@ class RunTimeFrame {
   // counts as endProgram).
   int startProgram(const std::function<void()>& mainRoutine);
 
+  // How the run ended, for what is said after it (the warnings follow a normal end and a run-time
+  // error only): 0 for a normal end, 0x1000 + n for run-time error n, 0x800D for a break, or the
+  // number of a start-up failure.
+  std::uint16_t endingNumber() const { return endingNumber_; }
+
  private:
   int startUpFailure(std::uint16_t number);
   void runMainRoutine(const std::function<void()>& mainRoutine);
@@ -63,9 +68,7 @@ class RunTimeFrame {
   host::System& system_;
   host::StandardStreams& streams_;
   std::vector<std::function<void()>> endList_;
-  // The message catalogue's entry of the ending: 0 for a normal end, 0x1000 + n for run-time
-  // error n, 0x800D for a break, or the number of a start-up failure.
-  std::uint16_t endingNumber_ = 0;
+  std::uint16_t endingNumber_ = 0;  // the message catalogue's entry of the ending
   std::optional<int> failureStatus_;
   std::optional<int> endingSignal_;
   bool consoleStarted_ = false;

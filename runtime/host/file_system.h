@@ -45,9 +45,21 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// When a file was last changed, in the host's local time, to the minute.
+struct FileTime {
+  int year = 1980;  // in full
+  int month = 1;    // 1 to 12
+  int day = 1;      // 1 to 31
+  int hour = 0;     // 0 to 23
+  int minute = 0;   // 0 to 59
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
 struct FileStatus {
   FileKind kind = FileKind::other;
   FileIdentity identity;
+  std::uint64_t size = 0;  // in bytes
+  FileTime modified;
 };
 
 using FileHandle = int;

@@ -124,6 +124,9 @@ class ProgramRun {
   Console console{display, keyboard, streams};
   // The handles of drive C that the run left open once it had ended.
   std::size_t handlesOpenAtEnd = 0;
+  std::vector<std::string> given;  // the names given ahead, as on the command line
+  RunFindings findings;
+  std::vector<std::string> warnings;  // said after the run
 
  private:
   int start(host::FileSystem* files) {
@@ -131,8 +134,9 @@ class ProgramRun {
     ChannelTable channels(*files);
     RunTimeFrame frame(console, system, streams);
     frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
-    const int status = frame.startProgram([&] { mainRoutine(console, channels); });
+    const int status = frame.startProgram([&] { mainRoutine(console, channels, given, findings); });
     handlesOpenAtEnd = dir.files.openHandles();  // before the table lets go of what is left
+    warnings = warningsAfterRun(findings, frame.endingNumber());
     return status;
   }
 };

@@ -41,6 +41,8 @@ compare_samples() {
   (cd "$run" && printf 'MYFILES.LST\rBBS.LST\r' |
      timeout 20 "$binary" "$@" >run.log 2>errors.log) || status=$?
   [ "$status" -eq 0 ] || fail "the sample run ($binary $*) ended with status $status: $(cat "$run/errors.log")"
+  # A clean pair: no warning after the run.
+  [ -s "$run/errors.log" ] && fail "the sample run ($binary $*) wrote to standard error: $(cat "$run/errors.log")"
 
   # Whole lines of the listings, CR LF kept, in listing order.
   grep -a '^HARBOR ' "$run/MYFILES.LST" >"$run/UL.expected"

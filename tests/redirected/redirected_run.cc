@@ -11,21 +11,25 @@
 
 namespace twolist {
 
-RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view input) {
+RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view input,
+                                const std::vector<std::string>& arguments) {
   dir.write("typed.in", input);
-  const pid_t child = startProgram(dir, [] {
-    const int in = open("typed.in", O_RDONLY);
-    const int out = open("shown.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open("errors.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) return false;
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(in);
-    close(out);
-    close(err);
-    return true;
-  });
+  const pid_t child = startProgram(
+      dir,
+      [] {
+        const int in = open("typed.in", O_RDONLY);
+        const int out = open("shown.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open("errors.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) return false;
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(in);
+        close(out);
+        close(err);
+        return true;
+      },
+      arguments);
 
   RedirectedRun run;
   run.status = waitForProgram(child, std::chrono::steady_clock::now() + std::chrono::seconds(10));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/scratch_directory.h"
 
@@ -17,8 +18,10 @@ struct RedirectedRun {
   // The exit code; minus the signal that ended it; nullopt: killed at the deadline.
   std::optional<int> status;
 
-  // Runs the program in dir with input as its standard input. Waits at most 10 seconds.
-  static RedirectedRun of(const ScratchDirectory& dir, std::string_view input);
+  // Runs the program in dir with input as its standard input, and the arguments. Waits at most
+  // 10 seconds.
+  static RedirectedRun of(const ScratchDirectory& dir, std::string_view input,
+                          const std::vector<std::string>& arguments = {});
 };
 
 }  // namespace twolist

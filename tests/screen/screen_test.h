@@ -60,9 +60,11 @@ class ScreenTest : public ::testing::Test {
     }
   }
 
-  PtyScreen& start(const TerminalSetup& setup = {}) {
-    screen_ = std::make_unique<PtyScreen>(std::vector<std::string>{TWOLIST_BINARY}, dir_.path(),
-                                          programEnvironment(), setup);
+  PtyScreen& start(const TerminalSetup& setup = {},
+                   const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> command{TWOLIST_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    screen_ = std::make_unique<PtyScreen>(command, dir_.path(), programEnvironment(), setup);
     return *screen_;
   }
   // Runs script under /bin/sh on the terminal; $BIN names the program.

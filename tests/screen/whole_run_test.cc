@@ -40,5 +40,22 @@ TEST_F(WholeRunTest, ShortLastProgressRowLeavesNothingOfTheLongOnesBefore) {
   EXPECT_EQ(dir_.read("COMMON.DAT"), "X.GIF\r\n");
 }
 
+TEST_F(WholeRunTest, NamesGivenStandAtTheirPromptsAndAWarningFollowsTheScreen) {
+  // The board's listing in directory form: its padded names match nothing.
+  dir_.write("mine.lst", "BEACH.GIF\r\nSUNSET.GIF\r\n");
+  dir_.write("board.lst", "BEACH    GIF\r\nSUNSET   GIF\r\n");
+  start({}, {"mine.lst", "board.lst"});
+  ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
+
+  // The warning stands below the closing message, which stands 14 rows below the first prompt.
+  int closing = 25;
+  while (closing > 1 && screen().row(closing) != "Send money, the kids need new shoes!") --closing;
+  EXPECT_EQ(screen().row(closing - 14), promptRow(kPrompt1, "mine.lst")) << screen().dump();
+  EXPECT_EQ(screen().row(closing - 13), promptRow(kPrompt2, "board.lst")) << screen().dump();
+  EXPECT_TRUE(screen().row(closing + 1).starts_with("twolist: board.lst: names padded with"))
+      << screen().dump();
+  EXPECT_EQ(dir_.read("COMMON.DAT"), "");
+}
+
 }  // namespace
 }  // namespace twolist

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -61,9 +62,18 @@ FileKind kindOf(mode_t mode) {
   return FileKind::other;
 }
 
+FileTime localTimeOf(time_t when) {
+  struct tm local {};
+  if (::localtime_r(&when, &local) == nullptr) return FileTime{};
+  return FileTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min};
+}
+
 FileStatus statusFrom(const struct stat& info) {
-  return FileStatus{kindOf(info.st_mode), FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                                                       static_cast<std::uint64_t>(info.st_ino)}};
+  return FileStatus{kindOf(info.st_mode),
+                    FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                 static_cast<std::uint64_t>(info.st_ino)},
+                    static_cast<std::uint64_t>(info.st_size), localTimeOf(info.st_mtime)};
 }
 
 // Runs a system call again for as long as a signal interrupts it.

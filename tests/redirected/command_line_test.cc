@@ -1,0 +1,173 @@
+// The command line of the real twolist, with both standard streams redirected: names given as
+// arguments are typed at their prompts, options that it does not know are refused before
+// anything is opened or printed, and --make-listing writes a listing that compares right.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "compare/command_line.h"
+#include "tests/redirected/redirected_run.h"
+#include "tests/support/worked_example.h"
+
+namespace twolist {
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::string describe(const RedirectedRun& run) {
+  return "exit status " + (run.status ? std::to_string(*run.status) : std::string("none")) +
+         "\nstandard error:\n" + run.errors;
+}
+
+// The worked example's listings, the first also under a name that begins with "-" and under
+// one with a letter outside ASCII.
+void writeListings(const ScratchDirectory& dir) {
+  WorkedExample::writeListings(dir);
+  dir.write("-mine.lst", WorkedExample::kMine);
+  dir.write("min\xC3\xA9.lst", WorkedExample::kMine);
+}
+
+TEST(CommandLineTest, NamesGivenAreTakenAsTyped) {
+  struct Case {
+    std::string name;
+    Words arguments;
+    std::string input;  // standard input of the run with the arguments
+    std::string typed;  // standard input of the run without them that gives the same
+  };
+  const std::vector<Case> cases{
+      {"both names", {"mine.lst", "board.lst"}, "", "mine.lst\rboard.lst\r"},
+      {"the first name, the second typed", {"mine.lst"}, "board.lst\r", "mine.lst\rboard.lst\r"},
+      {"-- ends the options", {"--", "-mine.lst", "board.lst"}, "", "-mine.lst\rboard.lst\r"},
+      {"a name is host text: its characters type their code page 437 bytes",
+       {"min\xC3\xA9.lst", "board.lst"},
+       "",
+       "min\x82.lst\rboard.lst\r"},
+      {"an option after a name is still one",
+       {"mine.lst", "--", "board.lst"},
+       "",
+       "mine.lst\rboard.lst\r"},
+      {"two items are asked again, from the keyboard",
+       {"a,b"},
+       "mine.lst\rboard.lst\r",
+       "a,b\rmine.lst\rboard.lst\r"},
+      {"a name given with blanks around it",
+       {"  mine.lst ", "board.lst"},
+       "",
+       "  mine.lst \rboard.lst\r"},
+      {"a missing listing ends in the same error",
+       {"missing.lst", "board.lst"},
+       "",
+       "missing.lst\rboard.lst\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory given;
+    ScratchDirectory typed;
+    writeListings(given);
+    writeListings(typed);
+    const RedirectedRun withArguments = RedirectedRun::of(given, c.input, c.arguments);
+    const RedirectedRun asTyped = RedirectedRun::of(typed, c.typed);
+    EXPECT_EQ(withArguments.output, asTyped.output) << describe(withArguments);
+    EXPECT_EQ(withArguments.status, asTyped.status) << describe(withArguments);
+    EXPECT_EQ(withArguments.errors, "");
+    for (const char* report : {"UL.DAT", "DL.DAT", "COMMON.DAT"}) {
+      EXPECT_EQ(given.holds(report), typed.holds(report)) << report;
+      EXPECT_EQ(given.read(report), typed.read(report)) << report;
+    }
+  }
+}
+
+TEST(CommandLineTest, WhatIsRefusedBeforeAnythingIsOpened) {
+  struct Case {
+    Words arguments;
+    std::string refusal;
+  };
+  const std::vector<Case> cases{
+      {{"--verbose"}, "unknown option --verbose"},
+      {{"mine.lst", "-x", "board.lst"}, "unknown option -x"},
+      {{"--help=all"}, "unknown option --help=all"},
+      {{"mine.lst", "board.lst", "third.lst"}, "more than two listing names"},
+      {{"--make-listing", "a", "b"}, "--make-listing takes one folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    ScratchDirectory dir;
+    writeListings(dir);
+    const RedirectedRun run = RedirectedRun::of(dir, "mine.lst\rboard.lst\r", c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "twolist: " + c.refusal + "\n" + std::string(kUsage));
+    EXPECT_FALSE(dir.holds("UL.DAT"));
+  }
+}
+
+TEST(CommandLineTest, AFolderThatCannotBeReadIsSaid) {
+  ScratchDirectory dir;
+  dir.write("file", "");
+  for (const auto& [folder, why] :
+       {std::pair{"missing", "no such folder"}, std::pair{"file", "not a folder"}}) {
+    const RedirectedRun run = RedirectedRun::of(dir, "", {"--make-listing", folder});
+    EXPECT_EQ(run.status, 2) << folder;
+    EXPECT_EQ(run.output, "") << folder;
+    EXPECT_EQ(run.errors,
+              "twolist: cannot read the folder " + std::string(folder) + ": " + why + "\n");
+  }
+}
+
+std::string sample(const std::string& name) {
+  std::ifstream in(std::string(TWOLIST_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The board's lines of the sample listing that name these pictures, in its order.
+std::string boardLines(const std::vector<std::string>& names) {
+  const std::string board = sample("BBS.LST");
+  std::string lines;
+  for (const std::string& name : names) {
+    const std::size_t at = board.find(name);
+    lines += board.substr(at, board.find("\r\n", at) + 2 - at);
+  }
+  return lines;
+}
+
+// A Linux user's picture folder, listed and compared with the sample board listing.
+TEST(CommandLineTest, AMadeListingOfAMixedCaseFolderGivesTheRightReports) {
+  ScratchDirectory dir;
+  std::filesystem::create_directories(dir.path() / "pics" / "sub");
+  for (const char* name : {"beach.gif", "CASTLE.GIF", "harbor.gif", "Mountain.gif", "sunset.GIF",
+                           ".hidden", "longfilename.txt", "sub/inner.gif"}) {
+    dir.write(std::string("pics/") + name, "picture");
+  }
+  dir.write("BBS.LST", sample("BBS.LST"));
+
+  const RedirectedRun made = RedirectedRun::of(dir, "", {"--make-listing", "pics"});
+  EXPECT_EQ(made.status, 0) << describe(made);
+  EXPECT_EQ(made.errors,
+            "twolist: left out longfilename.txt: no 8.3 name (up to 8 characters, a dot and up "
+            "to 3)\n");
+  EXPECT_FALSE(dir.holds("UL.DAT"));
+  const std::string heading =
+      " Directory of " + std::filesystem::canonical(dir.path() / "pics").string() + "\r\n \r\n";
+  ASSERT_TRUE(made.output.starts_with(heading)) << made.output;
+  EXPECT_TRUE(made.output.ends_with("        5 File(s)         35 bytes\r\n")) << made.output;
+
+  dir.write("MYFILES.LST", made.output);
+  const RedirectedRun run = RedirectedRun::of(dir, "", {"MYFILES.LST", "BBS.LST"});
+  EXPECT_EQ(run.status, 0) << describe(run);
+  EXPECT_EQ(run.errors, "");
+  const std::size_t harbor = made.output.find("HARBOR   GIF         7 ");
+  ASSERT_NE(harbor, std::string::npos) << made.output;
+  EXPECT_EQ(dir.read("UL.DAT"),
+            made.output.substr(harbor, made.output.find('\n', harbor) + 1 - harbor));
+  EXPECT_EQ(dir.read("DL.DAT"), boardLines({"CANYON.GIF", "DESERT.GIF"}));
+  EXPECT_EQ(dir.read("COMMON.DAT"),
+            boardLines({"BEACH.GIF", "CASTLE.GIF", "MOUNTAIN.GIF", "SUNSET.GIF"}));
+}
+
+}  // namespace
+}  // namespace twolist
