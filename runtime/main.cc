@@ -2,9 +2,13 @@
 // and COMMON.DAT into the directory it was started in. The names come from the two prompts; of
 // the arguments only --help and --version mean anything, and no setting is read.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "compare/main_routine.h"
@@ -61,16 +65,18 @@ int printed(std::string_view text) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Answered before the host is set up, so that the terminal is never touched.
-  switch (requestOf(argc, argv)) {
-    case Request::help: return printed(kHelp);
-    case Request::version: return printed(kVersion);
-    case Request::run: break;
+// A standard stream that the caller closed is opened on /dev/null, before anything else is
+// opened: otherwise the next file opened (the terminal, a listing) would take its number.
+void openClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) close(opened);  // not reached: the lowest free number
   }
+}
 
+// Runs the program on the POSIX host; the exit status.
+int run() {
   using namespace twolist;
   host::PosixHost host;
   host::PosixFileSystem files = host::PosixFileSystem::atCurrentDirectory();
@@ -79,11 +85,33 @@ int main(int argc, char** argv) {
   Console console(host.display(), host.keyboard(), host.streams());
   RunTimeFrame frame(console, host.system(), host.streams());
   frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
-  const int status = frame.startProgram([&] { mainRoutine(console, channels); });
+  return frame.startProgram([&] { mainRoutine(console, channels); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  openClosedStandardStreams();
+  // Answered before the host is set up, so that the terminal is never touched.
+  switch (requestOf(argc, argv)) {
+    case Request::help: return printed(kHelp);
+    case Request::version: return printed(kVersion);
+    case Request::run: break;
+  }
+
+  int status = 0;
+  try {
+    status = run();
+  } catch (const std::bad_alloc&) {
+    // Before the frame exists (once it runs, it reports running out of memory itself).
+    constexpr std::string_view kNoMemory = "twolist: out of memory\n";
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kNoMemory.data(), kNoMemory.size());
+    return 1;
+  }
   // A run that a signal ended (or one that came as the run ended) ends the process by that same
   // signal, as its callers expect; everything is written out and the terminal is back.
-  if (const int signal = host::PosixSystem::endingSignal(); signal != 0) {
-    host::PosixSystem::endBySignal(signal);
+  if (const int signal = twolist::host::PosixSystem::endingSignal(); signal != 0) {
+    twolist::host::PosixSystem::endBySignal(signal);
   }
   return status;
 }

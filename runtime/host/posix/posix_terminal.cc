@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/host/posix/output_wait.h"
 #include "runtime/host/posix/terminfo_files.h"
 
 namespace twolist::host {
@@ -124,10 +125,17 @@ PosixTerminal::PosixTerminal()
     : PosixTerminal([] {
         Choice c;
         const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
+        // Drawn through a description of its own that never blocks, so that a terminal that
+        // takes no output cannot hold the run; with output redirected, the keyboard's own
+        // terminal, so that the two are seen to be one.
         if (isatty(STDOUT_FILENO) == 1) {
-          c.displayFd = STDOUT_FILENO;
+          c.ownedFd = openNonBlockingWriter(STDOUT_FILENO);
+          c.displayFd = c.ownedFd >= 0 ? c.ownedFd : STDOUT_FILENO;
         } else if (inputIsTerminal) {
-          c.ownedFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+          c.ownedFd = openNonBlockingWriter(STDIN_FILENO);
+          if (c.ownedFd < 0) {
+            c.ownedFd = ::open("/dev/tty", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+          }
           c.displayFd = c.ownedFd;
         }
         if (inputIsTerminal) c.keyboardFd = STDIN_FILENO;
@@ -300,8 +308,9 @@ void PosixTerminal::send(std::string_view bytes) const {
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      // The wait beats, so a stop signal that cut the write short is acted on.
-      waitFor(pulse_, displayFd_, POLLOUT);
+      // The wait beats, so a signal that came meanwhile is acted on; once an ending signal's
+      // patience has run out, what the terminal has not taken is dropped.
+      if (!waitToWrite(pulse_, displayFd_)) return;
     } else {
       return;  // the terminal has gone: nothing more can be shown
     }

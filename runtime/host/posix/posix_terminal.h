@@ -1,10 +1,13 @@
 #pragma once
 // The terminal the program is shown on, as the Console's Display and Keyboard.
 //
-// Drawing goes to standard output when it is a terminal, otherwise to /dev/tty when standard
-// input is a terminal (so typed text still shows), otherwise nowhere. Only the main screen is
-// used, so the last screen stays after the run. Keys are read from standard input when it is a
-// terminal. Raw mode is the System's business (PosixSystem), not this class's.
+// Drawing goes to standard output when it is a terminal, otherwise to standard input's terminal
+// when it is one (so typed text still shows), otherwise nowhere; always through a non-blocking
+// description of the program's own, so that a terminal that takes no output never holds the
+// run (output waits beat the pulse, and after an ending signal what is not taken in time is
+// dropped). Only the main screen is used, so the last screen stays after the run. Keys are read
+// from standard input when it is a terminal. Raw mode is the System's business (PosixSystem), not
+// this class's.
 //
 // Drawing is a task of the host's pulse: a change only marks the model as changed, and the
 // pulse, which beats at every stand-in call and every 10 ms while one waits, draws it once the
@@ -114,7 +117,7 @@ class PosixTerminal final : public Display, public Keyboard {
 
   int displayFd_;
   int keyboardFd_;
-  int ownedFd_;  // /dev/tty when this class opened it, else -1
+  int ownedFd_;  // the display's description when this class opened it, else -1
   HostPulse* pulse_ = nullptr;
   std::size_t pulseTask_ = 0;
   terminal::ScreenRenderer renderer_;

@@ -51,6 +51,7 @@ TEST(FailureOfErrno, SortsTheHostsRefusals) {
       {EMEDIUMTYPE, kFile, FileFailure::unrecognisedMedium},
       {ENXIO, kFile, FileFailure::unitMissing},
       {ENODEV, kFile, FileFailure::unitMissing},
+      {ENOMEM, kDirectory, FileFailure::outOfMemory},
       {EBADF, kFile, FileFailure::other},
       {EINVAL, kFile, FileFailure::other},
       {EEXIST, kFile, FileFailure::other},
