@@ -36,6 +36,14 @@ constexpr milliseconds kResizeCheck{200};
 // The cursor's shape query (DECRQSS for DECSCUSR), then the primary device attributes, whose
 // answer tells that every answer has come.
 constexpr std::string_view kCursorShapeQuery = "\x1bP$q q\x1b\\\x1b[c";
+// How long after the query the terminal's answers are looked out for in what is read (the
+// device attributes' answer, which comes last, ends it sooner).
+constexpr milliseconds kAnswersAwaited{5000};
+// The part of a device control string that is kept to be decoded; a longer one is no cursor
+// shape and is only passed over.
+constexpr std::size_t kDeviceStringKept = 64;
+constexpr std::uint8_t kEsc = 0x1B;
+
 // Shows the cursor; every give-back ends with it.
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 // The terminal's own default shape, for a terminal that does not tell its shape.
@@ -179,6 +187,7 @@ void PosixTerminal::open() { askCursorShape(); }
 void PosixTerminal::askCursorShape(milliseconds patience) {
   if (!asksCursorShape_ || !sameTerminal(displayFd_, keyboardFd_)) return;
   asksCursorShape_ = false;
+  answersAwaitedUntil_ = Clock::now() + kAnswersAwaited;
   send(kCursorShapeQuery);
   const auto deadline = Clock::now() + patience;
   // Keys typed meanwhile stay at the front of input_, answers are taken out behind them.
@@ -202,6 +211,7 @@ void PosixTerminal::askCursorShape(milliseconds patience) {
 }
 
 void PosixTerminal::noteAnswer(const terminal::DecodedKey& answer) {
+  if (answer.answer == terminal::TerminalAnswer::deviceAttributes) answersAwaitedUntil_.reset();
   if (answer.answer != terminal::TerminalAnswer::cursorStyle) return;
   giveBack_ = "\x1b[" + std::to_string(answer.cursorStyle) + " q";
   giveBack_ += kShowCursor;
@@ -215,6 +225,41 @@ void PosixTerminal::takeAnswers() {
     noteAnswer(*decoded);
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded->used));
   }
+}
+
+bool PosixTerminal::answersAwaited() {
+  if (answersAwaitedUntil_ && Clock::now() >= *answersAwaitedUntil_) answersAwaitedUntil_.reset();
+  return answersAwaitedUntil_.has_value();
+}
+
+void PosixTerminal::sift(std::span<const std::uint8_t> bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if (!inDeviceString_ && b == kEsc && i + 1 < bytes.size() && bytes[i + 1] == 'P' &&
+        answersAwaited()) {
+      inDeviceString_ = true;
+      deviceString_.clear();
+    }
+    if (!inDeviceString_) {
+      input_.push_back(b);
+      continue;
+    }
+    if (deviceString_.size() < kDeviceStringKept) deviceString_.push_back(b);
+    const bool terminated = b == '\\' && deviceStringAfterEsc_;
+    deviceStringAfterEsc_ = b == kEsc;
+    if (terminated) endDeviceString();
+  }
+}
+
+void PosixTerminal::endDeviceString() {
+  inDeviceString_ = false;
+  deviceStringAfterEsc_ = false;
+  const auto decoded = decoder_.decode(deviceString_, false);
+  if (deviceString_.size() < kDeviceStringKept && decoded &&
+      decoded->used == deviceString_.size()) {
+    noteAnswer(*decoded);
+  }
+  deviceString_.clear();
 }
 
 // ---- drawing ----
@@ -338,7 +383,7 @@ bool PosixTerminal::readAvailable() {
   for (;;) {
     const ssize_t n = ::read(keyboardFd_, buffer, sizeof buffer);
     if (n > 0) {
-      input_.insert(input_.end(), buffer, buffer + n);
+      sift(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
       return true;
     }
     // Interrupted (a read from the background is, by SIGTTIN): the caller's wait beats first.

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,12 @@ class PosixTerminal final : public Display, public Keyboard {
   bool waitForInput(std::optional<std::chrono::milliseconds> timeout);
   // Reads what the keyboard has; false when it has ended.
   bool readAvailable();
+  // Takes what was read into input_, all but the terminal's device control strings: while its
+  // answers are awaited, one is passed over up to its string terminator, whatever its length
+  // and however many reads it takes (a cursor-shape answer among them is noted).
+  void sift(std::span<const std::uint8_t> bytes);
+  void endDeviceString();
+  bool answersAwaited();
   // Takes the terminal's answers at the front of what was read.
   void takeAnswers();
   void noteAnswer(const terminal::DecodedKey& answer);
@@ -140,6 +147,11 @@ class PosixTerminal final : public Display, public Keyboard {
   std::chrono::steady_clock::time_point lastBell_{};
 
   std::vector<std::uint8_t> input_;  // read from the keyboard, not yet decoded
+  // From the query until the device attributes' answer, or a while at most.
+  std::optional<std::chrono::steady_clock::time_point> answersAwaitedUntil_;
+  bool inDeviceString_ = false;  // a device control string has begun, its terminator not come
+  bool deviceStringAfterEsc_ = false;
+  std::vector<std::uint8_t> deviceString_;  // its first bytes
   struct sigaction previousResizeAction_ {};
   bool resizeActionInstalled_ = false;
 };
