@@ -3,6 +3,7 @@
 // the arguments only --help and --version mean anything, and no setting is read.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,23 @@ void openClosedStandardStreams() {
   }
 }
 
+// Whether the process has room to start. The C++ run time makes its reserve for exceptions
+// before main; had it found no room, running out of memory later could not even be told (the
+// exception itself would find none). With this much room now, it found it.
+bool hasRoomToStart() {
+  constexpr std::size_t kRoom = 128 * 1024;
+  void* room = mmap(nullptr, kRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return false;
+  munmap(room, kRoom);
+  return true;
+}
+
+int outOfMemoryAtStart() {
+  constexpr std::string_view kNoMemory = "twolist: out of memory\n";
+  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kNoMemory.data(), kNoMemory.size());
+  return 1;
+}
+
 // Runs the program on the POSIX host; the exit status.
 int run() {
   using namespace twolist;
@@ -99,14 +117,13 @@ int main(int argc, char** argv) {
     case Request::run: break;
   }
 
+  if (!hasRoomToStart()) return outOfMemoryAtStart();
   int status = 0;
   try {
     status = run();
   } catch (const std::bad_alloc&) {
     // Before the frame exists (once it runs, it reports running out of memory itself).
-    constexpr std::string_view kNoMemory = "twolist: out of memory\n";
-    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kNoMemory.data(), kNoMemory.size());
-    return 1;
+    return outOfMemoryAtStart();
   }
   // A run that a signal ended (or one that came as the run ended) ends the process by that same
   // signal, as its callers expect; everything is written out and the terminal is back.

@@ -12,12 +12,16 @@
 
 namespace twolist {
 
-pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& streams) {
+pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& streams,
+                   const std::vector<std::string>& arguments) {
   // Everything the child needs is made before the fork.
   const std::string directory = dir.path().string();
-  std::string program = TWOLIST_BINARY;
+  std::vector<std::string> words = {TWOLIST_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   std::vector<std::string> environment = programEnvironment();
-  char* argv[] = {program.data(), nullptr};
   std::vector<char*> env;
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
@@ -27,7 +31,7 @@ pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& str
   if (child == 0) {
     setsid();
     if (chdir(directory.c_str()) != 0 || !streams()) _exit(126);
-    execve(argv[0], argv, env.data());
+    execve(argv[0], argv.data(), env.data());
     _exit(127);
   }
   return child;

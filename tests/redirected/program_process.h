@@ -7,15 +7,18 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/scratch_directory.h"
 
 namespace twolist {
 
-// Starts the program in dir. In the child, once it is in dir, streams() puts the standard
-// streams in place, with exec-safe calls only; when it returns false the child ends with 126.
-// Throws when there is no child.
-pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& streams);
+// Starts the program in dir with arguments. In the child, once it is in dir, streams() puts the
+// standard streams in place, with exec-safe calls only; when it returns false the child ends
+// with 126. Throws when there is no child.
+pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& streams,
+                   const std::vector<std::string>& arguments = {});
 
 // Waits for child until `until`, running meanwhile (when given) before each look: its exit code,
 // or minus the signal that ended it; nullopt when it still runs at `until`.

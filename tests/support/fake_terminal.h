@@ -87,7 +87,10 @@ class FakeStreams final : public host::StandardStreams {
  public:
   bool outputIsConsole() const override { return outputConsole; }
   bool inputIsConsole() const override { return inputConsole; }
-  void writeOutput(std::string_view bytes) override { output += bytes; }
+  void writeOutput(std::string_view bytes) override {
+    if (beforeWrite) beforeWrite();
+    output += bytes;
+  }
   void flushOutput() override {}
   int readInputByte() override {
     if (inputPos >= input.size()) return -1;
@@ -99,6 +102,7 @@ class FakeStreams final : public host::StandardStreams {
   std::string output;
   std::string input;
   std::size_t inputPos = 0;
+  std::function<void()> beforeWrite;  // may throw, as a write that runs out of memory
 };
 
 class FakeSystem final : public host::System {
