@@ -74,6 +74,10 @@ class PtyScreen {
   // Changes the terminal's size, as a user who resizes its window does (the kernel tells the
   // foreground programs by SIGWINCH).
   void resize(int rows, int columns);
+  // Holds the terminal's output (as Ctrl-S does, or a hung remote session): the program's
+  // writes find no room until it is let go again. The hold ends at the latest with the screen.
+  void holdOutput();
+  void letOutputGo();
   // The terminal's mode now, as the program's side of it has it; setMode changes it as a shell
   // does when it takes the terminal back from a stopped job.
   termios mode() const;
@@ -121,6 +125,7 @@ class PtyScreen {
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   int master_ = -1;
+  int holder_ = -1;  // the program's side, opened to hold its output
   pid_t child_ = -1;
   std::optional<int> exitStatus_;
   bool closed_ = false;
