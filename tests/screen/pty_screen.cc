@@ -207,6 +207,7 @@ void PtyScreen::readAvailable(std::chrono::milliseconds timeout) {
   for (;;) {
     ssize_t got = read(master_, buffer, sizeof buffer);
     if (got > 0) {
+      received_.append(buffer, static_cast<std::size_t>(got));
       vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
       continue;
     }

@@ -103,6 +103,8 @@ class PtyScreen {
   // Whether the program ever switched the terminal to its alternate screen.
   bool altScreenSeen() const { return altScreenSeen_; }
   int bells() const { return bells_; }
+  // Every byte the program has written to the terminal, as written.
+  const std::string& received() const { return received_; }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   // The first row that reads text, 0 when none does.
@@ -134,6 +136,7 @@ class PtyScreen {
   bool cursorBlinking_ = true;
   bool altScreenSeen_ = false;
   int bells_ = 0;
+  std::string received_;
 };
 
 }  // namespace twolist
