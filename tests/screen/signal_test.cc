@@ -253,17 +253,21 @@ class UntakenOutputTest : public SignalTest, public ::testing::WithParamInterfac
     if (reader_ >= 0) ::close(reader_);
     SignalTest::TearDown();
   }
-  // A FIFO whose reader is there but never reads; true once it is full.
+  // A FIFO whose reader is there but never reads.
   void makeUndrainedFifo(const std::string& name) {
     const std::string path = (dir_.path() / name).string();
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader_, 0);
   }
+  // Within a page of its capacity, where writes no longer fit (each takes a page of its own
+  // once the last has too little room). The terminal is read meanwhile, so that the FIFO is
+  // what the program waits for.
   bool fifoFull() {
-    return within([&] {
+    const int capacity = fcntl(reader_, F_GETPIPE_SZ) - 4096;
+    return screen().waitFor([&] {
       int waiting = 0;
-      return ioctl(reader_, FIONREAD, &waiting) == 0 && waiting >= 60'000;
+      return ioctl(reader_, FIONREAD, &waiting) == 0 && waiting >= capacity;
     });
   }
 
