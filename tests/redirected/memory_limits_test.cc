@@ -21,6 +21,12 @@
 namespace twolist {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 struct LimitedRun {
   std::optional<int> status;  // as waitForProgram tells; nullopt: killed at the deadline
   std::string output;
@@ -67,9 +73,9 @@ rlim_t lowestWhere(rlim_t low, rlim_t high, rlim_t step, Holds holds) {
 }
 
 TEST(MemoryLimitsTest, RunningOutOfMemoryAnywhereIsErrorSevenOrAShortMessage) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
-#else
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+  }
   ScratchDirectory dir;
   WorkedExample::writeListings(dir);
   dir.write("typed.in", "mine.lst\rboard.lst\r");
@@ -99,7 +105,6 @@ TEST(MemoryLimitsTest, RunningOutOfMemoryAnywhereIsErrorSevenOrAShortMessage) {
     }
   }
   EXPECT_GT(sevens, 0) << "no limit fell inside the run";
-#endif
 }
 
 }  // namespace
