@@ -1,5 +1,6 @@
 #include "runtime/host/posix/posix_system.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -294,7 +295,12 @@ void PosixSystem::switchOffBreakChecking() {
   takeOverEndings();
   if (keyboardFd_ >= 0 && !saved_) saved_ = tcgetattr(keyboardFd_, &savedMode_) == 0;
   crashKeyboardFd = keyboardFd_;
-  crashDisplayFd = ownDisplayFd_ = openNonBlockingWriter(displayFd_);
+  ownDisplayFd_ = openNonBlockingWriter(displayFd_);
+  crashDisplayFd = ownDisplayFd_;
+  // Without a description of its own, the display's serves when it cannot block either.
+  if (crashDisplayFd < 0 && displayFd_ >= 0 && (fcntl(displayFd_, F_GETFL) & O_NONBLOCK) != 0) {
+    crashDisplayFd = displayFd_;
+  }
   crashMode = savedMode_;
   takeOverCrashes();
   if (saved_) {

@@ -39,9 +39,9 @@ constexpr std::string_view kCursorShapeQuery = "\x1bP$q q\x1b\\\x1b[c";
 // How long after the query the terminal's answers are looked out for in what is read (the
 // device attributes' answer, which comes last, ends it sooner).
 constexpr milliseconds kAnswersAwaited{5000};
-// The part of a device control string that is kept to be decoded; a longer one is no cursor
-// shape and is only passed over.
-constexpr std::size_t kDeviceStringKept = 64;
+// The part of an answer that is kept to be decoded; a longer one is no cursor shape and is only
+// passed over.
+constexpr std::size_t kAnswerKept = 64;
 constexpr std::uint8_t kEsc = 0x1B;
 
 // Shows the cursor; every give-back ends with it.
@@ -207,6 +207,7 @@ void PosixTerminal::askCursorShape(milliseconds patience) {
     }
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || !waitForInput(left) || !readAvailable()) return;
+    if (!answersAwaitedUntil_) return;  // the device attributes' answer was passed over
   }
 }
 
@@ -232,34 +233,40 @@ bool PosixTerminal::answersAwaited() {
   return answersAwaitedUntil_.has_value();
 }
 
+// Keys never take these forms: a device control string "ESC P" up to its terminator "ESC \\",
+// and a control sequence with the private marker, "ESC [ ?" up to its final byte (the device
+// attributes' answer ends with 'c').
 void PosixTerminal::sift(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
-    if (!inDeviceString_ && b == kEsc && i + 1 < bytes.size() && bytes[i + 1] == 'P' &&
-        answersAwaited()) {
-      inDeviceString_ = true;
-      deviceString_.clear();
+    if (answer_ == Answer::none && b == kEsc && i + 1 < bytes.size() && answersAwaited()) {
+      if (bytes[i + 1] == 'P') answer_ = Answer::deviceString;
+      if (bytes[i + 1] == '[' && i + 2 < bytes.size() && bytes[i + 2] == '?') {
+        answer_ = Answer::privateSequence;
+      }
+      answerBytes_.clear();
     }
-    if (!inDeviceString_) {
+    if (answer_ == Answer::none) {
       input_.push_back(b);
       continue;
     }
-    if (deviceString_.size() < kDeviceStringKept) deviceString_.push_back(b);
-    const bool terminated = b == '\\' && deviceStringAfterEsc_;
-    deviceStringAfterEsc_ = b == kEsc;
-    if (terminated) endDeviceString();
+    if (answerBytes_.size() < kAnswerKept) answerBytes_.push_back(b);
+    const bool ended = answer_ == Answer::deviceString
+                           ? b == '\\' && answerBytes_.size() > 2 && afterEsc_
+                           : answerBytes_.size() > 3 && b >= 0x40 && b <= 0x7E;
+    afterEsc_ = b == kEsc;
+    if (ended) endAnswer();
   }
 }
 
-void PosixTerminal::endDeviceString() {
-  inDeviceString_ = false;
-  deviceStringAfterEsc_ = false;
-  const auto decoded = decoder_.decode(deviceString_, false);
-  if (deviceString_.size() < kDeviceStringKept && decoded &&
-      decoded->used == deviceString_.size()) {
+void PosixTerminal::endAnswer() {
+  answer_ = Answer::none;
+  afterEsc_ = false;
+  const auto decoded = decoder_.decode(answerBytes_, false);
+  if (answerBytes_.size() < kAnswerKept && decoded && decoded->used == answerBytes_.size()) {
     noteAnswer(*decoded);
   }
-  deviceString_.clear();
+  answerBytes_.clear();
 }
 
 // ---- drawing ----

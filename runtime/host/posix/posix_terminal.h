@@ -111,11 +111,12 @@ class PosixTerminal final : public Display, public Keyboard {
   bool waitForInput(std::optional<std::chrono::milliseconds> timeout);
   // Reads what the keyboard has; false when it has ended.
   bool readAvailable();
-  // Takes what was read into input_, all but the terminal's device control strings: while its
-  // answers are awaited, one is passed over up to its string terminator, whatever its length
-  // and however many reads it takes (a cursor-shape answer among them is noted).
+  // Takes what was read into input_, all but the terminal's answers: while they are awaited, a
+  // device control string is passed over up to its string terminator, and the device
+  // attributes' answer up to its final byte, whatever their length and however many reads
+  // they take (the cursor-shape answer and the attributes' answer among them are noted).
   void sift(std::span<const std::uint8_t> bytes);
-  void endDeviceString();
+  void endAnswer();
   bool answersAwaited();
   // Takes the terminal's answers at the front of what was read.
   void takeAnswers();
@@ -149,9 +150,11 @@ class PosixTerminal final : public Display, public Keyboard {
   std::vector<std::uint8_t> input_;  // read from the keyboard, not yet decoded
   // From the query until the device attributes' answer, or a while at most.
   std::optional<std::chrono::steady_clock::time_point> answersAwaitedUntil_;
-  bool inDeviceString_ = false;  // a device control string has begun, its terminator not come
-  bool deviceStringAfterEsc_ = false;
-  std::vector<std::uint8_t> deviceString_;  // its first bytes
+  // The answer that has begun and whose end has not come yet.
+  enum class Answer : std::uint8_t { none, deviceString, privateSequence };
+  Answer answer_ = Answer::none;
+  bool afterEsc_ = false;
+  std::vector<std::uint8_t> answerBytes_;  // its first bytes
   struct sigaction previousResizeAction_ {};
   bool resizeActionInstalled_ = false;
 };

@@ -170,8 +170,9 @@ TEST(PosixTerminalTest, AnAnswerThatComesLateIsStillTaken) {
   EXPECT_EQ(terminal.cursorGiveBack(), "\x1b[4 q\x1b[?25h");
 }
 
-// A device control string is an answer up to its terminator whatever its length, also when it
-// comes in pieces after the wait or after the first keys: none of its bytes is a key.
+// A device control string is an answer up to its terminator whatever its length, and the device
+// attributes' answer up to its final byte, also when they come in pieces after the wait or after
+// the first keys: none of their bytes is a key.
 TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
   const std::string longText(300, 'x');
   struct Case {
@@ -189,6 +190,7 @@ TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
        {"\x1bP1$r" + longText, longText, "\x1b\\\x1b[?62c"},
        "\x1b[0 q\x1b[?25h"},
       {"after the first keys", {"ab\x1bP1$r2", " q\x1b\\\x1b[?62c"}, "\x1b[2 q\x1b[?25h"},
+      {"the attributes in pieces", {"\x1bP1$r3 q\x1b\\\x1b[?6", "2;", "22c"}, "\x1b[3 q\x1b[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
