@@ -220,6 +220,11 @@ void PosixTerminal::noteAnswer(const terminal::DecodedKey& answer) {
 }
 
 void PosixTerminal::takeAnswers() {
+  // Bytes held as the possible start of an answer are keys once no answer is awaited.
+  if (!held_.empty() && !answersAwaited()) {
+    input_.insert(input_.end(), held_.begin(), held_.end());
+    held_.clear();
+  }
   while (!input_.empty()) {
     const auto decoded = decoder_.decode(input_, true);
     if (!decoded || decoded->answer == terminal::TerminalAnswer::none) return;
@@ -237,13 +242,23 @@ bool PosixTerminal::answersAwaited() {
 // and a control sequence with the private marker, "ESC [ ?" up to its final byte (the device
 // attributes' answer ends with 'c').
 void PosixTerminal::sift(std::span<const std::uint8_t> bytes) {
+  if (!held_.empty()) {
+    std::vector<std::uint8_t> joined = std::exchange(held_, {});
+    joined.insert(joined.end(), bytes.begin(), bytes.end());
+    sift(joined);
+    return;
+  }
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
-    if (answer_ == Answer::none && b == kEsc && i + 1 < bytes.size() && answersAwaited()) {
-      if (bytes[i + 1] == 'P') answer_ = Answer::deviceString;
-      if (bytes[i + 1] == '[' && i + 2 < bytes.size() && bytes[i + 2] == '?') {
-        answer_ = Answer::privateSequence;
+    if (answer_ == Answer::none && b == kEsc && answersAwaited()) {
+      // What may begin an answer that the next read completes waits for it.
+      const std::size_t rest = bytes.size() - i;
+      if (rest == 1 || (rest == 2 && bytes[i + 1] == '[')) {
+        held_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end());
+        return;
       }
+      if (bytes[i + 1] == 'P') answer_ = Answer::deviceString;
+      if (bytes[i + 1] == '[' && bytes[i + 2] == '?') answer_ = Answer::privateSequence;
       answerBytes_.clear();
     }
     if (answer_ == Answer::none) {
@@ -408,7 +423,10 @@ Key PosixTerminal::readKey() {
   if (keyboardFd_ < 0) return kGone;
   for (;;) {
     takeAnswers();
-    if (input_.empty()) {
+    if (input_.empty() && !held_.empty()) {
+      const auto left = std::chrono::ceil<milliseconds>(*answersAwaitedUntil_ - Clock::now());
+      if (!waitForInput(std::max(left, milliseconds{1}))) continue;  // no longer awaited
+    } else if (input_.empty()) {
       waitForInput(std::nullopt);
     } else if (const auto decoded = decoder_.decode(input_, true)) {
       return take(*decoded);
@@ -435,6 +453,7 @@ bool PosixTerminal::keyWaiting() {
 
 void PosixTerminal::discardTypeAhead() {
   input_.clear();
+  held_.clear();
   if (keyboardFd_ >= 0) tcflush(keyboardFd_, TCIFLUSH);
 }
 

@@ -155,6 +155,9 @@ class PosixTerminal final : public Display, public Keyboard {
   Answer answer_ = Answer::none;
   bool afterEsc_ = false;
   std::vector<std::uint8_t> answerBytes_;  // its first bytes
+  // The last bytes read, which may begin an answer ("ESC", "ESC ["): held until the next read
+  // tells, or until no answer is awaited any more.
+  std::vector<std::uint8_t> held_;
   struct sigaction previousResizeAction_ {};
   bool resizeActionInstalled_ = false;
 };

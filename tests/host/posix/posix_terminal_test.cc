@@ -190,6 +190,9 @@ TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
        {"\x1bP1$r" + longText, longText, "\x1b\\\x1b[?62c"},
        "\x1b[0 q\x1b[?25h"},
       {"after the first keys", {"ab\x1bP1$r2", " q\x1b\\\x1b[?62c"}, "\x1b[2 q\x1b[?25h"},
+      {"split right after an escape",
+       {"\x1b", "P1$r5 q\x1b", "\\\x1b[", "?62c"},
+       "\x1b[5 q\x1b[?25h"},
       {"the attributes in pieces", {"\x1bP1$r3 q\x1b\\\x1b[?6", "2;", "22c"}, "\x1b[3 q\x1b[?25h"},
   };
   for (const Case& c : cases) {
@@ -213,6 +216,22 @@ TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
     EXPECT_EQ(typed, std::string(c.name).starts_with("after") ? "ab" : "");
     EXPECT_EQ(terminal.cursorGiveBack(), c.giveBack);
   }
+}
+
+// An escape read last may begin an answer: it waits for the next read, and once the answers
+// have come it is the Esc key after all.
+TEST(PosixTerminalTest, AnEscTypedWhileTheAnswersAreAwaitedIsStillAKey) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
+  terminal.askCursorShape(std::chrono::milliseconds{1});
+  pty.type("\x1b");
+  ASSERT_TRUE(pty.waitForTypeAhead(1));
+  EXPECT_FALSE(terminal.keyWaiting());
+  pty.type("\x1b[?62c");
+  EXPECT_EQ(terminal.readKey(), Key::ofByte(0x1B));
+  pty.type("z");
+  EXPECT_EQ(terminal.readKey(), Key::ofByte('z'));
 }
 
 TEST(PosixTerminalTest, TheLinuxConsoleIsNotAskedAndGetsItsOwnSequences) {
