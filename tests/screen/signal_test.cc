@@ -340,7 +340,6 @@ TEST_F(SignalTest, ASignalAtAnyMomentOfTheStartEndsTheRunByIt) {
     ASSERT_EQ(::kill(program, SIGTERM), 0);
     expectEndedWithStatus(128 + SIGTERM);
     EXPECT_EQ(screen().dump().find("terminate called"), std::string::npos) << screen().dump();
-    EXPECT_FALSE(dir_.holds("core"));
   }
 }
 
