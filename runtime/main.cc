@@ -2,11 +2,16 @@
 // and COMMON.DAT into the directory it was started in. The names come from the command line or
 // the two prompts; --make-listing writes a directory file of a folder. No setting is read.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,21 +90,36 @@ int makeListing(const std::vector<std::string>& operands) {
   return printed(made.text);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace twolist;
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  // Answered before the host is set up, so that the terminal is never touched.
-  const CommandLine command = parseCommandLine(arguments);
-  switch (command.request) {
-    case CommandLine::Request::help: return printed(kHelp);
-    case CommandLine::Request::version: return printed(kVersion);
-    case CommandLine::Request::refused: return refused(command.refusal);
-    case CommandLine::Request::makeListing: return makeListing(command.operands);
-    case CommandLine::Request::run: break;
+// A standard stream that the caller closed is opened on /dev/null, before anything else is
+// opened: otherwise the next file opened (the terminal, a listing) would take its number.
+void openClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) close(opened);  // not reached: the lowest free number
   }
+}
 
+// Whether the process has room to start. The C++ run time makes its reserve for exceptions
+// before main; had it found no room, running out of memory later could not even be told (the
+// exception itself would find none). With this much room now, it found it.
+bool hasRoomToStart() {
+  constexpr std::size_t kRoom = 128 * 1024;
+  void* room = mmap(nullptr, kRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return false;
+  munmap(room, kRoom);
+  return true;
+}
+
+int outOfMemoryAtStart() {
+  constexpr std::string_view kNoMemory = "twolist: out of memory\n";
+  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kNoMemory.data(), kNoMemory.size());
+  return 1;
+}
+
+// Runs the program on the POSIX host; the exit status.
+int run(const std::vector<std::string>& names) {
+  using namespace twolist;
   host::PosixHost host;
   host::PosixFileSystem files = host::PosixFileSystem::atCurrentDirectory();
   files.usePulse(host.pulse());
@@ -108,13 +128,41 @@ int main(int argc, char** argv) {
   RunTimeFrame frame(console, host.system(), host.streams());
   frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
   RunFindings findings;
-  const int status =
-      frame.startProgram([&] { mainRoutine(console, channels, command.operands, findings); });
-  // The terminal is given back: what made a report wrong goes to standard error.
+  const int status = frame.startProgram([&] { mainRoutine(console, channels, names, findings); });
+  // The terminal is given back: what made a report wrong goes to standard error. A run that a
+  // signal ends says nothing more.
   if (host::PosixSystem::endingSignal() == 0) {
-    for (const std::string& line : warningsAfterRun(findings, frame.endingNumber())) {
-      say(line);
+    try {
+      for (const std::string& line : warningsAfterRun(findings, frame.endingNumber())) say(line);
+    } catch (const std::bad_alloc&) {
+      // The warnings are a courtesy: without room for them the run's own ending stands.
     }
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace twolist;
+  openClosedStandardStreams();
+  if (!hasRoomToStart()) return outOfMemoryAtStart();
+  int status = 0;
+  try {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Answered before the host is set up, so that the terminal is never touched.
+    const CommandLine command = parseCommandLine(arguments);
+    switch (command.request) {
+      case CommandLine::Request::help: return printed(kHelp);
+      case CommandLine::Request::version: return printed(kVersion);
+      case CommandLine::Request::refused: return refused(command.refusal);
+      case CommandLine::Request::makeListing: return makeListing(command.operands);
+      case CommandLine::Request::run: break;
+    }
+    status = run(command.operands);
+  } catch (const std::bad_alloc&) {
+    // Before the frame exists (once it runs, it reports running out of memory itself).
+    return outOfMemoryAtStart();
   }
   // A run that a signal ended (or one that came as the run ended) ends the process by that same
   // signal, as its callers expect; everything is written out and the terminal is back.

@@ -19,7 +19,8 @@ using host::FileFailure;
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
 
-// The hardware failures, which end any operation with their own number.
+// The hardware failures, and the host running out of memory, which end any operation with their
+// own number.
 std::optional<ErrorNumber> hardwareError(FileFailure failure, bool isDevice) {
   switch (failure) {
     case FileFailure::writeProtected: return kPermissionDenied;
@@ -29,6 +30,7 @@ std::optional<ErrorNumber> hardwareError(FileFailure failure, bool isDevice) {
     case FileFailure::notReady: return isDevice ? kDeviceTimeout : kDiskNotReady;
     case FileFailure::unrecognisedMedium: return isDevice ? kDeviceIoError : kDiskMediaError;
     case FileFailure::ioError: return kDeviceIoError;
+    case FileFailure::outOfMemory: return kOutOfMemory;
     default: return std::nullopt;
   }
 }

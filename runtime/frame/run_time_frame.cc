@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 
 #include "runtime/errors/message_catalogue.h"
 #include "runtime/errors/run_time_error.h"
@@ -22,13 +23,13 @@ int RunTimeFrame::startProgram(const std::function<void()>& mainRoutine) {
   if (version.major == 2 && version.minor < 10) {
     return startUpFailure(MessageCatalogue::kSystemTooOld);
   }
-  consoleStarted_ = true;
-  console_.decideRoutes();
-  system_.switchOffBreakChecking();
-  breakCheckingOff_ = true;
-  console_.open();
-
+  // Held back for the report of running out of memory, and let go of before it is written.
+  memoryReserve_.reset(new (std::nothrow) char[kMemoryReserveSize]);
   try {
+    consoleStarted_ = true;
+    console_.decideRoutes();
+    system_.switchOffBreakChecking();
+    breakCheckingOff_ = true;
     runMainRoutine(mainRoutine);
     return finishRun();
   } catch (...) {
@@ -40,6 +41,9 @@ int RunTimeFrame::startProgram(const std::function<void()>& mainRoutine) {
 
 void RunTimeFrame::runMainRoutine(const std::function<void()>& mainRoutine) {
   try {
+    // The display learns the terminal's ways here (it may wait for its answers): a signal or
+    // running out of memory ends the run as anywhere in the main routine.
+    console_.open();
     mainRoutine();
     endingNumber_ = 0;
   } catch (const NormalEndRequest&) {
@@ -47,7 +51,7 @@ void RunTimeFrame::runMainRoutine(const std::function<void()>& mainRoutine) {
   } catch (const RunTimeError& error) {
     cutShortBySignal([&] { reportError(error); });
   } catch (const std::bad_alloc&) {
-    cutShortBySignal([&] { reportError(RunTimeError{kOutOfMemory}); });
+    outOfMemory();
   } catch (const BreakRequest&) {
     cutShortBySignal([&] { breakEnding(); });
   } catch (const host::EndingSignal& signal) {
@@ -88,7 +92,18 @@ bool RunTimeFrame::cutShortBySignal(const std::function<void()>& part) {
   } catch (const host::EndingSignal& signal) {
     noteSignal(signal);
     return true;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out again while the ending reported or closed: the part is left unfinished,
+    // and the run still ends as out of memory unless an error came first.
+    memoryReserve_.reset();
+    if (!failureStatus_) failureStatus_ = kOutOfMemory;
+    return false;
   }
+}
+
+void RunTimeFrame::outOfMemory() {
+  memoryReserve_.reset();
+  cutShortBySignal([this] { reportError(RunTimeError{kOutOfMemory}); });
 }
 
 void RunTimeFrame::noteSignal(const host::EndingSignal& signal) {
@@ -99,6 +114,8 @@ int RunTimeFrame::finishRun() {
   // A step that fails is reported and the steps begin again; each failing channel has left the
   // table before its error was raised, so this ends. After a signal they begin again too, so
   // that what is still open is written out.
+  // Memory that runs out in a step is reported, and the steps are tried once more.
+  bool memoryRanOut = false;
   for (bool done = false; !done;) {
     try {
       for (const std::function<void()>& step : endList_) step();
@@ -107,6 +124,9 @@ int RunTimeFrame::finishRun() {
       cutShortBySignal([&] { reportError(error); });
     } catch (const host::EndingSignal& signal) {
       noteSignal(signal);
+    } catch (const std::bad_alloc&) {
+      done = std::exchange(memoryRanOut, true);
+      outOfMemory();
     }
   }
   const bool errorOrBreak =

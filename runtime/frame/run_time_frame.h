@@ -9,8 +9,10 @@
 // A signal from outside that ends the run (host::EndingSignal, from any host call, the ending's
 // own included) ends it as an ending does, with no report and no key prompt: whatever the
 // ending was doing goes on (the steps, the closing of the console), then the terminal mode is
-// put back. An escaping std::bad_alloc is run-time error 7 ("Out of memory"). Any other
-// exception is a fault of the program: the console and the terminal mode are put back and it
+// put back. An escaping std::bad_alloc is run-time error 7 ("Out of memory"), also one that
+// comes while the display opens or while the ending runs (a memory reserve is let go of before
+// the report is written, and memory that runs out again only leaves that part unfinished). Any
+// other exception is a fault of the program: the console and the terminal mode are put back and it
 // leaves startProgram, nothing else done.
 //
 // Exit status: 0 for a normal end; n for a run ended by run-time error n (when the ending itself
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,10 +60,12 @@ class RunTimeFrame {
   void breakEnding();
   int finishRun();
   void keyPrompt();
-  // Runs a part of the ending and tells whether a signal that ends the run cut it short (the
-  // signal is noted, the part left unfinished).
+  // Runs a part of the ending and tells whether it was cut short: by a signal that ends the run
+  // (the signal is noted, the part left unfinished) or by running out of memory.
   bool cutShortBySignal(const std::function<void()>& part);
   void noteSignal(const host::EndingSignal& signal);
+  // Lets go of the memory reserve and reports run-time error 7.
+  void outOfMemory();
   // Puts back the console and the terminal mode, for a fault of the program.
   void giveBackTerminal() noexcept;
 
@@ -71,6 +76,8 @@ class RunTimeFrame {
   std::uint16_t endingNumber_ = 0;  // the message catalogue's entry of the ending
   std::optional<int> failureStatus_;
   std::optional<int> endingSignal_;
+  static constexpr std::size_t kMemoryReserveSize = 64 * 1024;
+  std::unique_ptr<char[]> memoryReserve_;
   bool consoleStarted_ = false;
   bool breakCheckingOff_ = false;
 };

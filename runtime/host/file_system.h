@@ -32,6 +32,7 @@ enum class FileFailure {
   ioError,             // the hardware failed in some other way
   writeFault,          // the hardware reported a fault while writing
   outOfPaper,          // a printer has no paper
+  outOfMemory,         // the host had no memory for the call
   other,               // any other refusal
 };
 

@@ -146,6 +146,10 @@ TEST(ChannelFailures, EachRefusalBecomesItsError) {
       {Step::openInput, Call::listDirectory, 1, F::pathNotFound, kPathNotFound, false},
       {Step::openInput, Call::listDirectory, 1, F::other, kFileNotFound, false},
       {Step::openInput, Call::statusOfHandle, 1, F::other, kFileNotFound, false},
+      // A host that could not get memory for a lookup or an open is out of memory, not "not found".
+      {Step::openInput, Call::listDirectory, 1, F::outOfMemory, kOutOfMemory, false},
+      {Step::openInput, Call::openForReading, 1, F::outOfMemory, kOutOfMemory, false},
+      {Step::openOutput, Call::openForWriting, 1, F::outOfMemory, kOutOfMemory, false},
       {Step::openInSub, Call::statusOfPath, 1, F::notFound, kPathNotFound, false},
       {Step::openInSub, Call::statusOfPath, 1, F::ioError, kDeviceIoError, false},
       // Opening an existing file for output.

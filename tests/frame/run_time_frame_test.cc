@@ -184,7 +184,7 @@ TEST_F(RunTimeFrameTest, NormalEndWhoseClosingFailsIsNotASuccess) {
 // A signal from outside ends the run as an ending does, wherever it comes: the steps run (again,
 // when one was cut short), no key is awaited, the console and the terminal mode are put back.
 TEST_F(RunTimeFrameTest, ASignalEndsTheRunThroughTheEnding) {
-  enum class Moment { mainRoutine, endingStep, keyPromptPause };
+  enum class Moment { displayOpens, mainRoutine, endingStep, keyPromptPause };
   struct Row {
     const char* name;
     Moment moment;
@@ -192,6 +192,7 @@ TEST_F(RunTimeFrameTest, ASignalEndsTheRunThroughTheEnding) {
     std::string output;  // written to the redirected output, or (the key prompt) to the screen
   };
   const Row rows[] = {
+      {"while the display opens (its answers awaited)", Moment::displayOpens, 1, ""},
       {"in the main routine", Moment::mainRoutine, 1, ""},
       {"in an ending step after an error", Moment::endingStep, 2,
        errorReport(kFileNotFound, 0x0108)},
@@ -202,6 +203,9 @@ TEST_F(RunTimeFrameTest, ASignalEndsTheRunThroughTheEnding) {
     FramedFakes fresh;
     fresh.streams.outputConsole = fresh.streams.inputConsole = row.moment == Moment::keyPromptPause;
     fresh.system.signalInPause = row.moment == Moment::keyPromptPause ? SIGHUP : 0;
+    if (row.moment == Moment::displayOpens) {
+      fresh.display.whenOpened = [] { throw host::EndingSignal{SIGHUP}; };
+    }
     int steps = 0;
     fresh.frame.registerEndingStep([&] {
       if (++steps == 1 && row.moment == Moment::endingStep) throw host::EndingSignal{SIGHUP};
@@ -229,6 +233,46 @@ TEST_F(RunTimeFrameTest, AnEscapingBadAllocIsOutOfMemory) {
   EXPECT_EQ(status, kOutOfMemory);
   EXPECT_EQ(streams.output, errorReport(kOutOfMemory, 0x012C));
   EXPECT_EQ(endingSteps, 1);
+}
+
+// Memory that runs out while the display opens, or again while the report of the first is
+// written, still ends the run as error 7 with the terminal given back.
+TEST_F(RunTimeFrameTest, RunningOutOfMemoryAtAnyMomentIsErrorSeven) {
+  struct Row {
+    const char* name;
+    bool whileOpening;
+    int reportFailures;  // the writes of the report that run out of memory too
+    bool reported;
+  };
+  const Row rows[] = {
+      {"while the display opens", true, 0, true},
+      {"again while its report is written", false, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FramedFakes fresh;
+    fresh.streams.outputConsole = fresh.streams.inputConsole = false;
+    if (row.whileOpening) fresh.display.whenOpened = [] { throw std::bad_alloc(); };
+    int failures = row.reportFailures;
+    fresh.streams.beforeWrite = [&] {
+      if (failures > 0) {
+        --failures;
+        throw std::bad_alloc();
+      }
+    };
+    int steps = 0;
+    fresh.frame.registerEndingStep([&] { ++steps; });
+    const int status = fresh.frame.startProgram([] {
+      atStep(0x012C);
+      throw std::bad_alloc();
+    });
+    EXPECT_EQ(status, kOutOfMemory);
+    EXPECT_EQ(fresh.streams.output,
+              row.reported ? errorReport(kOutOfMemory, currentCallSite) : std::string());
+    EXPECT_EQ(steps, 1);
+    EXPECT_TRUE(fresh.display.closed);
+    EXPECT_EQ(fresh.system.restored, 1);
+  }
 }
 
 // Any other exception is a fault of the program: it leaves with the terminal given back and

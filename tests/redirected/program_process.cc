@@ -16,12 +16,12 @@ pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& str
                    const std::vector<std::string>& arguments) {
   // Everything the child needs is made before the fork.
   const std::string directory = dir.path().string();
-  std::string program = TWOLIST_BINARY;
-  std::vector<std::string> environment = programEnvironment();
-  std::vector<std::string> words = arguments;
-  std::vector<char*> argv{program.data()};
+  std::vector<std::string> words = {TWOLIST_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = programEnvironment();
   std::vector<char*> env;
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);

@@ -14,8 +14,8 @@
 
 namespace twolist {
 
-// Starts the program in dir with the arguments. In the child, once it is in dir, streams() puts
-// the standard streams in place, with exec-safe calls only; when it returns false the child ends
+// Starts the program in dir with arguments. In the child, once it is in dir, streams() puts the
+// standard streams in place, with exec-safe calls only; when it returns false the child ends
 // with 126. Throws when there is no child.
 pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& streams,
                    const std::vector<std::string>& arguments = {});

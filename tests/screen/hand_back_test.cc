@@ -152,6 +152,40 @@ TEST_F(HandBackTest, TheCursorGetsBackTheShapeTheTerminalTold) {
   EXPECT_FALSE(cursor.blinking);
 }
 
+// With standard output redirected the terminal on standard input is still the one asked, and
+// its answer still gives the cursor its shape back.
+TEST_F(HandBackTest, WithOutputRedirectedTheCursorGetsBackTheShapeTheTerminalTold) {
+  TerminalSetup setup = withASteadyBar(true);
+  startInShell("\"$BIN\" >out; printf 'rc=%s' $?", setup);
+  ASSERT_TRUE(screen().waitFor([&] {
+    return screen().cursor().visible && screen().cursor().shape == CursorShape::underline;
+  })) << screen().dump();
+  screen().send("abc\x03");
+  ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
+  EXPECT_NE(shellRow(), 0) << screen().dump();
+  const CursorState cursor = screen().cursor();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.shape, CursorShape::bar);
+  EXPECT_FALSE(cursor.blinking);
+}
+
+// Started with standard output closed, the program's output goes nowhere: the terminal it opens
+// must not take the closed descriptor's number and with it the redirected transcript.
+TEST_F(HandBackTest, AClosedStandardOutputSendsNothingToTheTerminal) {
+  writeExampleListings();
+  startInShell("\"$BIN\" >&-; printf 'rc=%s' $?");
+  ASSERT_TRUE(screen().waitFor([&] {
+    return screen().cursor().visible && screen().cursor().shape == CursorShape::underline;
+  })) << screen().dump();
+  screen().send("mine.lst\rboard.lst\r");
+  ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
+  const int shell = shellRow();
+  ASSERT_NE(shell, 0) << screen().dump();
+  EXPECT_EQ(screen().row(shell), "rc=0") << screen().dump();
+  EXPECT_EQ(screen().received().find(kAnnouncement1), std::string::npos) << screen().dump();
+  WorkedExample::expectReports(dir_);
+}
+
 TEST_F(HandBackTest, ATerminalThatDoesNotTellGetsItsDefaultShape) {
   start(withASteadyBar(false));
   ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();

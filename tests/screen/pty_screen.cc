@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +104,7 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
 }
 
 PtyScreen::~PtyScreen() {
+  letOutputGo();
   if (!exitStatus_) {
     kill(child_, SIGKILL);
     int status = 0;
@@ -169,6 +171,18 @@ void PtyScreen::showFromElsewhere(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
 }
 
+void PtyScreen::holdOutput() {
+  if (holder_ < 0) holder_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  tcflow(holder_, TCOOFF);
+}
+
+void PtyScreen::letOutputGo() {
+  if (holder_ < 0) return;
+  tcflow(holder_, TCOON);
+  close(holder_);  // the terminal closes once the program and its shell have closed it
+  holder_ = -1;
+}
+
 void PtyScreen::resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -214,6 +228,7 @@ void PtyScreen::readAvailable(std::chrono::milliseconds timeout) {
   for (;;) {
     ssize_t got = read(master_, buffer, sizeof buffer);
     if (got > 0) {
+      received_.append(buffer, static_cast<std::size_t>(got));
       vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
       continue;
     }

@@ -75,6 +75,10 @@ class PtyScreen {
   // Changes the terminal's size, as a user who resizes its window does (the kernel tells the
   // foreground programs by SIGWINCH).
   void resize(int rows, int columns);
+  // Holds the terminal's output (as Ctrl-S does, or a hung remote session): the program's
+  // writes find no room until it is let go again. The hold ends at the latest with the screen.
+  void holdOutput();
+  void letOutputGo();
   // The terminal's mode now, as the program's side of it has it; setMode changes it as a shell
   // does when it takes the terminal back from a stopped job.
   termios mode() const;
@@ -106,6 +110,8 @@ class PtyScreen {
   // Whether the program ever switched the terminal to its alternate screen.
   bool altScreenSeen() const { return altScreenSeen_; }
   int bells() const { return bells_; }
+  // Every byte the program has written to the terminal, as written.
+  const std::string& received() const { return received_; }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   // The first row that reads text, 0 when none does.
@@ -129,6 +135,7 @@ class PtyScreen {
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   int master_ = -1;
+  int holder_ = -1;  // the program's side, opened to hold its output
   pid_t child_ = -1;
   std::optional<int> exitStatus_;
   bool closed_ = false;
@@ -137,6 +144,7 @@ class PtyScreen {
   bool cursorBlinking_ = true;
   bool altScreenSeen_ = false;
   int bells_ = 0;
+  std::string received_;
 };
 
 inline void PrintTo(PtyScreen::KeypadMode mode, std::ostream* os) {

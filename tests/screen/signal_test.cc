@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -241,6 +242,127 @@ TEST_F(SignalTest, CtrlCOnATerminalThatTheProgramDoesNotOwnEndsItCleanly) {
   const std::string shown = dir_.read("shown");
   EXPECT_NE(shown.find("board.lst\r\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find(std::string(kAnnouncement3) + "\r\n"), std::string::npos) << shown;
+}
+
+// Lines of 500 bytes, none of them in the board's listing: more upload report and more
+// redirected output than a pipe holds.
+std::string longLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "A" + std::to_string(1000 + i) + ".GIF";
+    lines += name + std::string(500 - name.size(), '-') + "\r\n";
+  }
+  return lines;
+}
+
+enum class Untaken { heldTerminal, standardOutputPipe, reportFifo };
+
+struct UntakenCase {
+  const char* name;
+  Untaken where;
+};
+void PrintTo(const UntakenCase& c, std::ostream* os) { *os << c.name; }
+
+const UntakenCase kUntaken[] = {
+    {"ATerminalWhoseOutputIsHeld", Untaken::heldTerminal},
+    {"AStandardOutputPipeNobodyReads", Untaken::standardOutputPipe},
+    {"AReportFifoNobodyReads", Untaken::reportFifo},
+};
+
+class UntakenOutputTest : public SignalTest, public ::testing::WithParamInterface<UntakenCase> {
+ protected:
+  void TearDown() override {
+    if (reader_ >= 0) ::close(reader_);
+    SignalTest::TearDown();
+  }
+  // A FIFO whose reader is there but never reads.
+  void makeUndrainedFifo(const std::string& name) {
+    const std::string path = (dir_.path() / name).string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader_, 0);
+  }
+  // Within a page of its capacity, where writes no longer fit (each takes a page of its own
+  // once the last has too little room). The terminal is read meanwhile, so that the FIFO is
+  // what the program waits for.
+  bool fifoFull() {
+    const int capacity = fcntl(reader_, F_GETPIPE_SZ) - 4096;
+    return screen().waitFor([&] {
+      int waiting = 0;
+      return ioctl(reader_, FIONREAD, &waiting) == 0 && waiting >= capacity;
+    });
+  }
+
+  int reader_ = -1;
+};
+
+// Whatever output is not taken, an ending signal ends the run within a second by that signal,
+// the terminal's mode as found, the upload report holding whole lines only.
+TEST_P(UntakenOutputTest, AnEndingSignalStillEndsTheRunWithinASecond) {
+  const UntakenCase& c = GetParam();
+  const std::string mine = longLines(2000);
+  dir_.write("mine.lst", mine);
+  dir_.write("board.lst", "ZZZ.GIF\r\n");
+  if (c.where == Untaken::standardOutputPipe) {
+    makeUndrainedFifo("shown");
+    dir_.write("names", "mine.lst\rboard.lst\r");
+    startInShell(
+        "ulimit -c 0; stty -g >before; sh -c 'echo $$ >pid; exec \"$BIN\" <names >shown'; "
+        "echo $? >status; stty -g >after");
+  } else {
+    if (c.where == Untaken::reportFifo) makeUndrainedFifo("UL.DAT");
+    startWatched();
+  }
+  ASSERT_FALSE(HasFatalFailure());
+  const pid_t program = programPid();
+  ASSERT_GT(program, 0);
+  switch (c.where) {
+    case Untaken::heldTerminal:
+      ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
+      screen().holdOutput();
+      screen().send("abc");  // its echo finds no room
+      break;
+    case Untaken::standardOutputPipe: ASSERT_TRUE(fifoFull()); break;
+    case Untaken::reportFifo:
+      typeBothNames("mine.lst", "board.lst");
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_TRUE(fifoFull());
+      break;
+  }
+
+  const auto signalled = Clock::now();
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  ASSERT_TRUE(within([&] {
+    const char state = stateOf(program);
+    return state == '\0' || state == 'Z';
+  }));
+  EXPECT_LT(Clock::now() - signalled, std::chrono::seconds{1});
+  screen().letOutputGo();
+  expectEndedWithStatus(128 + SIGTERM);
+  if (c.where == Untaken::standardOutputPipe) {
+    const std::string report = dir_.read("UL.DAT");
+    EXPECT_TRUE(mine.starts_with(report));
+    EXPECT_TRUE(report.empty() || report.ends_with("\r\n"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Untaken, UntakenOutputTest, ::testing::ValuesIn(kUntaken),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// From the first instruction on, at every moment of the start (the answers to the cursor-shape
+// query awaited: nothing reads the terminal, so none come), a signal ends the run by itself.
+TEST_F(SignalTest, ASignalAtAnyMomentOfTheStartEndsTheRunByIt) {
+  for (const int delay : {0, 1, 3, 10, 30, 60, 100, 150}) {
+    SCOPED_TRACE("after " + std::to_string(delay) + " ms");
+    for (const char* name : {"pid", "after", "status"}) std::filesystem::remove(dir_.path() / name);
+    startWatched();
+    const pid_t program = programPid();
+    ASSERT_GT(program, 0);
+    ::poll(nullptr, 0, delay);
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    expectEndedWithStatus(128 + SIGTERM);
+    EXPECT_EQ(screen().dump().find("terminate called"), std::string::npos) << screen().dump();
+  }
 }
 
 struct StopCase {

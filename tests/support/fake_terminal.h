@@ -87,7 +87,10 @@ class FakeStreams final : public host::StandardStreams {
  public:
   bool outputIsConsole() const override { return outputConsole; }
   bool inputIsConsole() const override { return inputConsole; }
-  void writeOutput(std::string_view bytes) override { output += bytes; }
+  void writeOutput(std::string_view bytes) override {
+    if (beforeWrite) beforeWrite();
+    output += bytes;
+  }
   void flushOutput() override {}
   int readInputByte() override {
     ++inputReads;
@@ -104,6 +107,7 @@ class FakeStreams final : public host::StandardStreams {
   std::size_t inputPos = 0;
   int inputReads = 0;
   int endInputAtRead = 0;  // from this read on (counted from 1) the input has ended; 0: never
+  std::function<void()> beforeWrite;  // may throw, as a write that runs out of memory
 };
 
 class FakeSystem final : public host::System {

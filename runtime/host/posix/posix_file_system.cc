@@ -14,6 +14,8 @@
 #include <memory>
 #include <utility>
 
+#include "runtime/host/posix/output_wait.h"
+
 namespace twolist::host {
 namespace {
 
@@ -40,6 +42,7 @@ constexpr std::array kErrnoTable = {
     ErrnoRow{EFBIG, FileFailure::fileTooLarge},
     ErrnoRow{EROFS, FileFailure::writeProtected},
     ErrnoRow{EIO, FileFailure::ioError},
+    ErrnoRow{ENOMEM, FileFailure::outOfMemory},
     ErrnoRow{ENOMEDIUM, FileFailure::notReady},
     ErrnoRow{ENOTCONN, FileFailure::notReady},
     ErrnoRow{ESTALE, FileFailure::notReady},
@@ -97,9 +100,24 @@ FileFailure failureOfErrno(int error, ErrnoScope scope) {
 PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
 
 PosixFileSystem::~PosixFileSystem() {
+  if (pulse_ != nullptr) pulse_->remove(pulseTask_);
   for (auto& [handle, writer] : writers_) {
     if (writer.gathering) static_cast<void>(writer.gathering->finish());
   }
+}
+
+void PosixFileSystem::usePulse(HostPulse& pulse) {
+  if (pulse_ != nullptr) pulse_->remove(pulseTask_);
+  pulse_ = &pulse;
+  lastWriteOut_ = std::chrono::steady_clock::now();
+  pulseTask_ = pulse.add([this] { writeOutWhenDue(); });
+}
+
+void PosixFileSystem::writeOutWhenDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastWriteOut_ < kWriteOutInterval) return;
+  lastWriteOut_ = now;
+  writeOutGathered(nullptr);
 }
 
 PosixFileSystem PosixFileSystem::atCurrentDirectory() {
@@ -182,10 +200,13 @@ FileFailure PosixFileSystem::statusOf(FileHandle handle, FileStatus& status) {
 }
 
 // The bytes of a device pass unchanged already; a terminal keeps the mode that the console gave
-// it. What is left is to make reads wait for data instead of failing.
+// it. What is left is to make reads wait for data instead of failing. Writes keep the handle
+// non-blocking: they wait for room with poll, so that a reader that stops cannot hold the run.
 FileFailure PosixFileSystem::prepareDevice(FileHandle handle) {
   const int flags = ::fcntl(handle, F_GETFL);
-  if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) < 0) return lastFailure();
+  if (flags < 0) return lastFailure();
+  if ((flags & O_ACCMODE) == O_WRONLY) return FileFailure::none;
+  if (::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) < 0) return lastFailure();
   return FileFailure::none;
 }
 
@@ -297,10 +318,16 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
   int refusal = 0;
   if (pulse_ != nullptr) pulse_->beat();
   while (total < size) {
-    // Only a wait before the first byte beats: a signal must not leave with bytes written.
-    if (mayWait) waitFor(total == 0 ? pulse_ : nullptr, handle, POLLOUT);
+    // Only a wait before the first byte beats: a signal must not leave with bytes written. Once
+    // an ending signal's patience has run out, what the reader has not taken is dropped.
+    if (mayWait && !waitToWrite(total == 0 ? pulse_ : nullptr, handle)) {
+      total = size;
+      break;
+    }
     const ssize_t put = ::write(handle, data + total, size - total);
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EINTR || (mayWait && (errno == EAGAIN || errno == EWOULDBLOCK)))) {
+      continue;
+    }
     if (put < 0) {
       refusal = errno;
       break;

@@ -2,6 +2,7 @@
 // The real file system. Drive C is one host directory (the one the program started in, taken
 // once); every path handed in is taken relative to it.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -37,8 +38,11 @@ class PosixFileSystem final : public FileSystem {
 
   const std::string& root() const { return root_; }
   // Reads and writes that go to the host beat this pulse, and waits on devices and FIFOs beat it
-  // while they last (the pulse must outlive the file system).
-  void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
+  // while they last (the pulse must outlive the file system). A beat writes out what has been
+  // gathered once kWriteOutInterval has passed since the last write-out, so that a process
+  // killed without a handler (SIGKILL) loses only its last moments of report lines.
+  void usePulse(HostPulse& pulse);
+  static constexpr std::chrono::milliseconds kWriteOutInterval{100};
 
   FileFailure listDirectory(const std::string& directory, std::vector<std::string>& names) override;
   FileFailure statusOf(const std::string& path, FileStatus& status) override;
@@ -87,8 +91,13 @@ class PosixFileSystem final : public FileSystem {
   // What was gathered goes to the host before the writer's next direct call.
   FileFailure writeOutBefore(Writer& writer);
 
+  // The pulse's task: writes out what is gathered once the interval has passed.
+  void writeOutWhenDue();
+
   std::string root_;
   HostPulse* pulse_ = nullptr;
+  std::size_t pulseTask_ = 0;
+  std::chrono::steady_clock::time_point lastWriteOut_{};
   std::unordered_map<FileHandle, ReadAhead> readAheads_;
   std::unordered_map<FileHandle, Writer> writers_;
 };

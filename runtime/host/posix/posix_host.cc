@@ -11,8 +11,6 @@ PosixHost::PosixHost() : system_(terminal_.keyboardFd(), terminal_.displayFd()) 
   pulse_.add([this] { actOnSignals(); });
 }
 
-PosixHost::~PosixHost() { streams_.flushOutput(); }
-
 void PosixHost::actOnSignals() {
   if (acting_) return;
   acting_ = true;

@@ -16,8 +16,6 @@ namespace twolist::host {
 class PosixHost {
  public:
   PosixHost();
-  // Writes out what standard output still holds while everything the pulse reaches is there.
-  ~PosixHost();
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
@@ -32,7 +30,8 @@ class PosixHost {
   void actOnSignals();
 
   HostPulse pulse_;  // first: the others refer to it
-  // Destroyed in reverse order: the terminal mode is put back first, standard output last.
+  // Destroyed in reverse order: the terminal mode is put back first, standard output last (its
+  // destructor writes out what it still holds without beating the pulse).
   PosixStandardStreams streams_;
   PosixTerminal terminal_;
   PosixSystem system_;

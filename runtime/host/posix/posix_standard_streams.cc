@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "runtime/host/posix/output_wait.h"
+
 namespace twolist::host {
 namespace {
 
@@ -15,26 +17,34 @@ constexpr std::size_t kInputBufferSize = 4096;
 }  // namespace
 
 PosixStandardStreams::PosixStandardStreams()
-    : outputIsTerminal_(isatty(STDOUT_FILENO) == 1), inputIsTerminal_(isatty(STDIN_FILENO) == 1) {}
+    : outputIsTerminal_(isatty(STDOUT_FILENO) == 1),
+      inputIsTerminal_(isatty(STDIN_FILENO) == 1),
+      ownOutputFd_(openNonBlockingWriter(STDOUT_FILENO)) {}
 
-PosixStandardStreams::~PosixStandardStreams() { flushOutput(); }
+PosixStandardStreams::~PosixStandardStreams() {
+  writeOut(nullptr);
+  if (ownOutputFd_ >= 0) ::close(ownOutputFd_);
+}
 
 void PosixStandardStreams::writeOutput(std::string_view bytes) {
   output_ += bytes;
   if (output_.size() >= kOutputBufferSize) flushOutput();
 }
 
-void PosixStandardStreams::flushOutput() {
+void PosixStandardStreams::flushOutput() { writeOut(pulse_); }
+
+void PosixStandardStreams::writeOut(HostPulse* pulse) {
+  const int fd = ownOutputFd_ >= 0 ? ownOutputFd_ : STDOUT_FILENO;
   std::size_t sent = 0;
   while (sent < output_.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, output_.data() + sent, output_.size() - sent);
+    const ssize_t n = ::write(fd, output_.data() + sent, output_.size() - sent);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       // What is out leaves the buffer first: the wait beats, and a signal may end the run there.
       output_.erase(0, sent);
       sent = 0;
-      waitFor(pulse_, STDOUT_FILENO, POLLOUT);
+      if (!waitToWrite(pulse, fd)) break;  // not taken within an ending's patience: dropped
     } else {
       break;  // refused (a reader that has gone, a full disk): the rest is dropped
     }

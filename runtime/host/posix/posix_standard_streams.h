@@ -1,5 +1,7 @@
 #pragma once
-// Standard input and output of the process (file descriptors 0 and 1), buffered.
+// Standard input and output of the process (file descriptors 0 and 1), buffered. Output to a
+// pipe, a FIFO or a terminal goes through a non-blocking description of its own, so that a
+// reader that stays but never reads cannot hold the run.
 
 #include <cstddef>
 #include <string>
@@ -13,7 +15,7 @@ namespace twolist::host {
 class PosixStandardStreams final : public StandardStreams {
  public:
   PosixStandardStreams();
-  // Sends what is still buffered.
+  // Sends what is still buffered, without beating the pulse: it cannot throw.
   ~PosixStandardStreams() override;
   PosixStandardStreams(const PosixStandardStreams&) = delete;
   PosixStandardStreams& operator=(const PosixStandardStreams&) = delete;
@@ -28,7 +30,7 @@ class PosixStandardStreams final : public StandardStreams {
   void writeOutput(std::string_view bytes) override;
   // Writes everything buffered, through partial writes and interruptions. When standard output
   // refuses (a reader that has gone, a full disk) the bytes are dropped: there is nowhere to
-  // report it.
+  // report it; so are those it has not taken once an ending signal's patience has run out.
   void flushOutput() override;
 
   // Waits for the next byte, also on a non-blocking input; -1 only at its end or on an error.
@@ -36,8 +38,12 @@ class PosixStandardStreams final : public StandardStreams {
   int readInputByte() override;
 
  private:
+  // flushOutput's work; its waits beat pulse, which may be null (then nothing can throw).
+  void writeOut(HostPulse* pulse);
+
   bool outputIsTerminal_;
   bool inputIsTerminal_;
+  int ownOutputFd_;  // standard output's non-blocking description, or -1: fd 1 itself
   HostPulse* pulse_ = nullptr;
   std::string output_;
   std::vector<unsigned char> input_;

@@ -9,16 +9,24 @@
 //   real-time signals, ...) is only recorded by its handler; takeEndingSignal hands it over
 //   once, and the host turns it into EndingSignal at its next beat. After the ending,
 //   endBySignal ends the process by it, so callers see 128+n. A signal ignored at start stays
-//   ignored (a background job's INT and QUIT).
+//   ignored (a background job's INT and QUIT). From the first ending signal on, output waits at
+//   most kOutputPatience for a reader (outputPatienceLeft). A second ending signal once the
+//   ending runs (or once the first has waited past the patience) ends the process at once by
+//   the first: the gathered report bytes written out, the mode put back, the cursor shown. So
+//   does a timer 0.9 s after the first, whatever the run is waiting for.
 // - SIGTSTP, SIGTTIN and SIGTTOU are recorded too (takeStopRequest): the host gives the terminal
 //   back, stops the process by stopBy and takes the terminal again once it is continued. SIGCONT
 //   is recorded as well, for a stop that no handler saw (SIGSTOP).
 // - A crash signal (SEGV, BUS, FPE, ILL, ABRT, SYS, TRAP) puts the saved mode back and shows the
-//   cursor (async-signal-safe calls only), then takes the action it had before the run (by
-//   default a core dump).
+//   cursor (async-signal-safe calls only, none of which blocks: the mode is set without waiting
+//   for output to drain, the cursor written through a non-blocking description), then takes
+//   the action it had before the run (by default a core dump).
 
 #include <termios.h>
+
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <string_view>
 
 #include "runtime/host/posix/host_pulse.h"
@@ -48,8 +56,8 @@ class PosixSystem final : public System {
   // starts at column 1. Started in the background, the process stops (SIGTTOU) until it is in
   // the foreground. A second call changes nothing.
   void switchOffBreakChecking() override;
-  // Puts back the saved mode with TCSAFLUSH, which discards type-ahead, then the signals'
-  // actions as they were.
+  // Puts back the saved mode at once (output still on its way is not waited for) and discards
+  // type-ahead, then the signals' actions as they were.
   void restoreBreakChecking() override;
   void pause() override;
 
@@ -58,6 +66,10 @@ class PosixSystem final : public System {
   // The first ending signal of the run, whether taken or not (also one that came too late for
   // the run to see); 0: none.
   static int endingSignal();
+  // How long output may still wait for a reader: nothing before an ending signal has come, then
+  // what is left of kOutputPatience since it came (0 or less: drop what is not taken).
+  static constexpr std::chrono::milliseconds kOutputPatience{500};
+  static std::optional<std::chrono::milliseconds> outputPatienceLeft();
   // Ends the process by signal with its default action (a core dump included).
   [[noreturn]] static void endBySignal(int signal);
 
@@ -88,6 +100,7 @@ class PosixSystem final : public System {
   bool saved_ = false;     // savedMode_ holds the mode found at start
   bool switched_ = false;  // between switchOffBreakChecking and restoreBreakChecking
   bool holds_ = false;     // the terminal is in the program's raw mode
+  int ownDisplayFd_ = -1;  // the crash handler's non-blocking description of the display
   termios savedMode_{};
 };
 

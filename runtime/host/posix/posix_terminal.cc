@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/host/posix/output_wait.h"
 #include "runtime/host/posix/terminfo_files.h"
 
 namespace twolist::host {
@@ -35,6 +36,14 @@ constexpr milliseconds kResizeCheck{200};
 // The cursor's shape query (DECRQSS for DECSCUSR), then the primary device attributes, whose
 // answer tells that every answer has come.
 constexpr std::string_view kCursorShapeQuery = "\x1bP$q q\x1b\\\x1b[c";
+// How long after the query the terminal's answers are looked out for in what is read (the
+// device attributes' answer, which comes last, ends it sooner).
+constexpr milliseconds kAnswersAwaited{5000};
+// The part of an answer that is kept to be decoded; a longer one is no cursor shape and is only
+// passed over.
+constexpr std::size_t kAnswerKept = 64;
+constexpr std::uint8_t kEsc = 0x1B;
+
 // Shows the cursor; every give-back ends with it.
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 // The terminal's own default shape, for a terminal that does not tell its shape.
@@ -130,10 +139,17 @@ PosixTerminal::PosixTerminal()
     : PosixTerminal([] {
         Choice c;
         const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
+        // Drawn through a description of its own that never blocks, so that a terminal that
+        // takes no output cannot hold the run; with output redirected, the keyboard's own
+        // terminal, so that the two are seen to be one.
         if (isatty(STDOUT_FILENO) == 1) {
-          c.displayFd = STDOUT_FILENO;
+          c.ownedFd = openNonBlockingWriter(STDOUT_FILENO);
+          c.displayFd = c.ownedFd >= 0 ? c.ownedFd : STDOUT_FILENO;
         } else if (inputIsTerminal) {
-          c.ownedFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+          c.ownedFd = openNonBlockingWriter(STDIN_FILENO);
+          if (c.ownedFd < 0) {
+            c.ownedFd = ::open("/dev/tty", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+          }
           c.displayFd = c.ownedFd;
         }
         if (inputIsTerminal) c.keyboardFd = STDIN_FILENO;
@@ -185,6 +201,7 @@ void PosixTerminal::open() {
 void PosixTerminal::askCursorShape(milliseconds patience) {
   if (!asksCursorShape_ || !sameTerminal(displayFd_, keyboardFd_)) return;
   asksCursorShape_ = false;
+  answersAwaitedUntil_ = Clock::now() + kAnswersAwaited;
   send(kCursorShapeQuery);
   const auto deadline = Clock::now() + patience;
   // Keys typed meanwhile stay at the front of input_, answers are taken out behind them.
@@ -204,10 +221,12 @@ void PosixTerminal::askCursorShape(milliseconds patience) {
     }
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || !waitForInput(left) || !readAvailable()) return;
+    if (!answersAwaitedUntil_) return;  // the device attributes' answer was passed over
   }
 }
 
 void PosixTerminal::noteAnswer(const terminal::DecodedKey& answer) {
+  if (answer.answer == terminal::TerminalAnswer::deviceAttributes) answersAwaitedUntil_.reset();
   if (answer.answer != terminal::TerminalAnswer::cursorStyle) return;
   giveBack_ = "\x1b[" + std::to_string(answer.cursorStyle) + " q";
   giveBack_ += kShowCursor;
@@ -215,12 +234,68 @@ void PosixTerminal::noteAnswer(const terminal::DecodedKey& answer) {
 }
 
 void PosixTerminal::takeAnswers() {
+  // Bytes held as the possible start of an answer are keys once no answer is awaited.
+  if (!held_.empty() && !answersAwaited()) {
+    input_.insert(input_.end(), held_.begin(), held_.end());
+    held_.clear();
+  }
   while (!input_.empty()) {
     const auto decoded = decoder_.decode(input_, true);
     if (!decoded || decoded->answer == terminal::TerminalAnswer::none) return;
     noteAnswer(*decoded);
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded->used));
   }
+}
+
+bool PosixTerminal::answersAwaited() {
+  if (answersAwaitedUntil_ && Clock::now() >= *answersAwaitedUntil_) answersAwaitedUntil_.reset();
+  return answersAwaitedUntil_.has_value();
+}
+
+// Keys never take these forms: a device control string "ESC P" up to its terminator "ESC \\",
+// and a control sequence with the private marker, "ESC [ ?" up to its final byte (the device
+// attributes' answer ends with 'c').
+void PosixTerminal::sift(std::span<const std::uint8_t> bytes) {
+  if (!held_.empty()) {
+    std::vector<std::uint8_t> joined = std::exchange(held_, {});
+    joined.insert(joined.end(), bytes.begin(), bytes.end());
+    sift(joined);
+    return;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if (answer_ == Answer::none && b == kEsc && answersAwaited()) {
+      // What may begin an answer that the next read completes waits for it.
+      const std::size_t rest = bytes.size() - i;
+      if (rest == 1 || (rest == 2 && bytes[i + 1] == '[')) {
+        held_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end());
+        return;
+      }
+      if (bytes[i + 1] == 'P') answer_ = Answer::deviceString;
+      if (bytes[i + 1] == '[' && bytes[i + 2] == '?') answer_ = Answer::privateSequence;
+      answerBytes_.clear();
+    }
+    if (answer_ == Answer::none) {
+      input_.push_back(b);
+      continue;
+    }
+    if (answerBytes_.size() < kAnswerKept) answerBytes_.push_back(b);
+    const bool ended = answer_ == Answer::deviceString
+                           ? b == '\\' && answerBytes_.size() > 2 && afterEsc_
+                           : answerBytes_.size() > 3 && b >= 0x40 && b <= 0x7E;
+    afterEsc_ = b == kEsc;
+    if (ended) endAnswer();
+  }
+}
+
+void PosixTerminal::endAnswer() {
+  answer_ = Answer::none;
+  afterEsc_ = false;
+  const auto decoded = decoder_.decode(answerBytes_, false);
+  if (answerBytes_.size() < kAnswerKept && decoded && decoded->used == answerBytes_.size()) {
+    noteAnswer(*decoded);
+  }
+  answerBytes_.clear();
 }
 
 // ---- drawing ----
@@ -316,8 +391,9 @@ void PosixTerminal::send(std::string_view bytes) const {
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      // The wait beats, so a stop signal that cut the write short is acted on.
-      waitFor(pulse_, displayFd_, POLLOUT);
+      // The wait beats, so a signal that came meanwhile is acted on; once an ending signal's
+      // patience has run out, what the terminal has not taken is dropped.
+      if (!waitToWrite(pulse_, displayFd_)) return;
     } else {
       return;  // the terminal has gone: nothing more can be shown
     }
@@ -344,7 +420,7 @@ bool PosixTerminal::readAvailable() {
   std::uint8_t buffer[256];
   const ssize_t n = ::read(keyboardFd_, buffer, sizeof buffer);
   if (n > 0) {
-    input_.insert(input_.end(), buffer, buffer + n);
+    sift(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
     return true;
   }
   // Interrupted (a read from the background is, by SIGTTIN): the caller's wait beats first.
@@ -361,7 +437,10 @@ Key PosixTerminal::readKey() {
   if (keyboardFd_ < 0) return kGone;
   for (;;) {
     takeAnswers();
-    if (input_.empty()) {
+    if (input_.empty() && !held_.empty()) {
+      const auto left = std::chrono::ceil<milliseconds>(*answersAwaitedUntil_ - Clock::now());
+      if (!waitForInput(std::max(left, milliseconds{1}))) continue;  // no longer awaited
+    } else if (input_.empty()) {
       waitForInput(std::nullopt);
     } else if (const auto decoded = decoder_.decode(input_, true)) {
       return take(*decoded);
@@ -388,6 +467,7 @@ bool PosixTerminal::keyWaiting() {
 
 void PosixTerminal::discardTypeAhead() {
   input_.clear();
+  held_.clear();
   if (keyboardFd_ >= 0) tcflush(keyboardFd_, TCIFLUSH);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The terminal the program is shown on, as the Console's Display and Keyboard.
 //
-// Drawing goes to standard output when it is a terminal, otherwise to /dev/tty when standard
-// input is a terminal (so typed text still shows), otherwise nowhere. Only the main screen is
-// used, so the last screen stays after the run. Keys are read from standard input when it is a
-// terminal. Raw mode is the System's business (PosixSystem), not this class's.
+// Drawing goes to standard output when it is a terminal, otherwise to standard input's terminal
+// when it is one (so typed text still shows), otherwise nowhere; always through a non-blocking
+// description of the program's own, so that a terminal that takes no output never holds the
+// run (output waits beat the pulse, and after an ending signal what is not taken in time is
+// dropped). Only the main screen is used, so the last screen stays after the run. Keys are read
+// from standard input when it is a terminal. Raw mode is the System's business (PosixSystem), not
+// this class's.
 //
 // Drawing is a task of the host's pulse: a change only marks the model as changed, and the
 // pulse, which beats at every stand-in call and every 10 ms while one waits, draws it once the
@@ -15,6 +18,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +117,13 @@ class PosixTerminal final : public Display, public Keyboard {
   bool waitForInput(std::optional<std::chrono::milliseconds> timeout);
   // Reads what the keyboard has; false when it has ended.
   bool readAvailable();
+  // Takes what was read into input_, all but the terminal's answers: while they are awaited, a
+  // device control string is passed over up to its string terminator, and the device
+  // attributes' answer up to its final byte, whatever their length and however many reads
+  // they take (the cursor-shape answer and the attributes' answer among them are noted).
+  void sift(std::span<const std::uint8_t> bytes);
+  void endAnswer();
+  bool answersAwaited();
   // Takes the terminal's answers at the front of what was read.
   void takeAnswers();
   void noteAnswer(const terminal::DecodedKey& answer);
@@ -120,7 +131,7 @@ class PosixTerminal final : public Display, public Keyboard {
 
   int displayFd_;
   int keyboardFd_;
-  int ownedFd_;  // /dev/tty when this class opened it, else -1
+  int ownedFd_;  // the display's description when this class opened it, else -1
   HostPulse* pulse_ = nullptr;
   std::size_t pulseTask_ = 0;
   terminal::ScreenRenderer renderer_;
@@ -146,6 +157,16 @@ class PosixTerminal final : public Display, public Keyboard {
   std::chrono::steady_clock::time_point lastBell_{};
 
   std::vector<std::uint8_t> input_;  // read from the keyboard, not yet decoded
+  // From the query until the device attributes' answer, or a while at most.
+  std::optional<std::chrono::steady_clock::time_point> answersAwaitedUntil_;
+  // The answer that has begun and whose end has not come yet.
+  enum class Answer : std::uint8_t { none, deviceString, privateSequence };
+  Answer answer_ = Answer::none;
+  bool afterEsc_ = false;
+  std::vector<std::uint8_t> answerBytes_;  // its first bytes
+  // The last bytes read, which may begin an answer ("ESC", "ESC ["): held until the next read
+  // tells, or until no answer is awaited any more.
+  std::vector<std::uint8_t> held_;
   struct sigaction previousResizeAction_ {};
   bool resizeActionInstalled_ = false;
 };

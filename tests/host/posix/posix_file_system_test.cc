@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/posix/disk_directory_test.h"
@@ -51,6 +53,7 @@ TEST(FailureOfErrno, SortsTheHostsRefusals) {
       {EMEDIUMTYPE, kFile, FileFailure::unrecognisedMedium},
       {ENXIO, kFile, FileFailure::unitMissing},
       {ENODEV, kFile, FileFailure::unitMissing},
+      {ENOMEM, kDirectory, FileFailure::outOfMemory},
       {EBADF, kFile, FileFailure::other},
       {EINVAL, kFile, FileFailure::other},
       {EEXIST, kFile, FileFailure::other},
@@ -107,6 +110,23 @@ TEST_F(PosixFileSystemTest, AReaderThatLosesItsPlaceFailsItsReads) {
     EXPECT_EQ(files.read(reader, bytes, 4, count), FileFailure::other) << "read " << attempt;
   }
   EXPECT_EQ(files.close(reader), FileFailure::none);
+  EXPECT_EQ(files.close(writer), FileFailure::none);
+}
+
+// A process killed without a handler (SIGKILL) must lose only its last moments of report lines:
+// the pulse writes out what was gathered once the interval has passed, however few bytes.
+TEST_F(PosixFileSystemTest, ThePulseWritesOutWhatWasGatheredOnceTheIntervalHasPassed) {
+  HostPulse pulse;
+  PosixFileSystem files(root_);
+  files.usePulse(pulse);
+  FileHandle writer = -1;
+  ASSERT_EQ(files.create("UL.DAT", writer), FileFailure::none);
+  std::size_t count = 0;
+  ASSERT_EQ(files.write(writer, "AAA.GIF\r\n", 9, count), FileFailure::none);
+  if (!content("UL.DAT").empty()) GTEST_SKIP() << "this file system gathers nothing";
+  std::this_thread::sleep_for(PosixFileSystem::kWriteOutInterval + std::chrono::milliseconds{20});
+  pulse.beat();
+  EXPECT_EQ(content("UL.DAT"), "AAA.GIF\r\n");
   EXPECT_EQ(files.close(writer), FileFailure::none);
 }
 

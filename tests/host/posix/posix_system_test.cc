@@ -1,5 +1,6 @@
 #include "runtime/host/posix/posix_system.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -89,6 +91,50 @@ TEST(PosixSystemTest, EveryEndingSignalIsHandedOverOnceAndEndsTheProcessAfterwar
       PosixSystem::endBySignal(signal);
     });
     EXPECT_EQ(endOf(status), "signal " + std::to_string(signal));
+  }
+}
+
+// Once the run acts on an ending signal, a second one ends the process at once by the first;
+// so does the last moment's timer when nothing acts on the first at all.
+TEST(PosixSystemTest, ASecondEndingSignalOrTheLastMomentEndsTheProcessAtOnceByTheFirst) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* name;
+    std::function<void(PosixSystem&)> afterTheFirst;
+  };
+  const Case cases[] = {
+      {"a second signal while the ending runs",
+       [](PosixSystem& system) {
+         if (system.takeEndingSignal() != SIGTERM) std::_Exit(1);
+         ::raise(SIGHUP);
+       }},
+      {"the same signal again while the ending runs",
+       [](PosixSystem& system) {
+         static_cast<void>(system.takeEndingSignal());
+         ::raise(SIGTERM);
+       }},
+      {"nothing acts on the first", [](PosixSystem&) { ::poll(nullptr, 0, 5000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty(/*raw=*/false);
+    ASSERT_TRUE(pty.ok());
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+    const auto start = Clock::now();
+    const int status = statusOfChild([&] {
+      PosixSystem system(pty.slave(), pty.slave());
+      system.switchOffBreakChecking();
+      ::raise(SIGTERM);
+      c.afterTheFirst(system);
+      std::_Exit(2);  // not reached
+    });
+    EXPECT_EQ(endOf(status), "signal " + std::to_string(SIGTERM));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds{2});
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+    EXPECT_TRUE(sameMode(before, after));
+    EXPECT_NE(pty.readUntil("\x1b[?25h").find("\x1b[?25h"), std::string::npos);
   }
 }
 
@@ -173,6 +219,26 @@ TEST(PosixSystemTest, ACrashGivesTheTerminalBackThenTakesItsAction) {
     EXPECT_TRUE(sameMode(before, after));
     EXPECT_NE(pty.readUntil("\x1b[?25h").find("\x1b[0m\x1b[0 q\x1b[?25h"), std::string::npos);
   }
+}
+
+// A terminal whose output is held (as by Ctrl-S) takes nothing: the crash handler puts the mode
+// back without waiting for it, and the cursor bytes that it cannot take are dropped.
+TEST(PosixSystemTest, ACrashNeverWaitsForATerminalThatTakesNoOutput) {
+  Pty pty(/*raw=*/false);
+  ASSERT_TRUE(pty.ok());
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+  ASSERT_EQ(tcflow(pty.slave(), TCOOFF), 0);
+  const int status = statusOfChild([&] {
+    PosixSystem system(pty.slave(), pty.slave());
+    system.switchOffBreakChecking();
+    std::abort();
+  });
+  ASSERT_EQ(tcflow(pty.slave(), TCOON), 0);
+  EXPECT_EQ(endOf(status), "signal " + std::to_string(SIGABRT));
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+  EXPECT_TRUE(sameMode(before, after));
 }
 
 }  // namespace

@@ -173,6 +173,72 @@ TEST(PosixTerminalTest, AnAnswerThatComesLateIsStillTaken) {
   EXPECT_TRUE(pty.readUntil("\x1b[4 q\x1b[?25h").ends_with("\x1b[4 q\x1b[?25h"));
 }
 
+// A device control string is an answer up to its terminator whatever its length, and the device
+// attributes' answer up to its final byte, also when they come in pieces after the wait or after
+// the first keys: none of their bytes is a key.
+TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
+  const std::string longText(300, 'x');
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // each read on its own, after the wait
+    std::string giveBack;
+  };
+  const Case cases[] = {
+      {"longer than any key", {"\x1bP1$r" + longText + "\x1b\\\x1b[?62c"}, "\x1b[0 q\x1b[?25h"},
+      {"not a status string at all",
+       {"\x1bPzz" + longText + "\x1b\\\x1b[?62c"},
+       "\x1b[0 q\x1b[?25h"},
+      {"in pieces", {"\x1bP1", "$r", "4 q\x1b", "\\", "\x1b[?62c"}, "\x1b[4 q\x1b[?25h"},
+      {"a long one in pieces",
+       {"\x1bP1$r" + longText, longText, "\x1b\\\x1b[?62c"},
+       "\x1b[0 q\x1b[?25h"},
+      {"after the first keys", {"ab\x1bP1$r2", " q\x1b\\\x1b[?62c"}, "\x1b[2 q\x1b[?25h"},
+      {"split right after an escape",
+       {"\x1b", "P1$r5 q\x1b", "\\\x1b[", "?62c"},
+       "\x1b[5 q\x1b[?25h"},
+      {"the attributes in pieces", {"\x1bP1$r3 q\x1b\\\x1b[?6", "2;", "22c"}, "\x1b[3 q\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
+    std::string giveBack;
+    terminal.whenGiveBackChanges([&](std::string_view bytes) { giveBack = bytes; });
+    terminal.askCursorShape(std::chrono::milliseconds{1});  // every piece comes after the wait
+    std::string typed;
+    for (const std::string& piece : c.pieces) {
+      pty.type(piece);
+      ASSERT_TRUE(pty.waitForTypeAhead(static_cast<int>(piece.size())));
+      while (terminal.keyWaiting()) {
+        const Key key = terminal.readKey();
+        if (key.name == KeyName::byte) typed += static_cast<char>(key.byte);
+        if (key.name != KeyName::byte && key.name != KeyName::ignored) typed += '?';
+      }
+    }
+    pty.type("z");
+    EXPECT_EQ(terminal.readKey(), Key::ofByte('z'));
+    EXPECT_EQ(typed, std::string(c.name).starts_with("after") ? "ab" : "");
+    EXPECT_EQ(giveBack, c.giveBack);
+  }
+}
+
+// An escape read last may begin an answer: it waits for the next read, and once the answers
+// have come it is the Esc key after all.
+TEST(PosixTerminalTest, AnEscTypedWhileTheAnswersAreAwaitedIsStillAKey) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  PosixTerminal terminal(pty.slave(), pty.slave(), terminal::ScreenRenderer::Glyphs::utf8, {});
+  terminal.askCursorShape(std::chrono::milliseconds{1});
+  pty.type("\x1b");
+  ASSERT_TRUE(pty.waitForTypeAhead(1));
+  EXPECT_FALSE(terminal.keyWaiting());
+  pty.type("\x1b[?62c");
+  EXPECT_EQ(terminal.readKey(), Key::ofByte(0x1B));
+  pty.type("z");
+  EXPECT_EQ(terminal.readKey(), Key::ofByte('z'));
+}
+
 TEST(PosixTerminalTest, TheLinuxConsoleIsNotAskedAndGetsItsOwnSequences) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
