@@ -193,12 +193,13 @@ void runPass(Console& console, ChannelTable& channels, const ListingNames& names
 void showProgress(Console& console, PassTag tag, const callsite::PassSites& sites,
                   std::string_view key1, std::string_view key2) {
   atStep(sites.locateProgress);
-  console.locate(kProgressRow, 2);
-  console.printLine(kProgressBlank);
+  console.printLineAt(kProgressRow, 2, kProgressBlank);
   atStep(sites.locateProgressKeys);
-  console.locate(kProgressRow, 2);
-  if (tag != PassTag::co) console.printZoned(key1);
-  console.printLine(key2);
+  if (tag == PassTag::co) {
+    console.printLineAt(kProgressRow, 2, key2);
+  } else {
+    console.printZonedLineAt(kProgressRow, 2, key1, key2);
+  }
 }
 
 void runPasses(Console& console, ChannelTable& channels, const ListingNames& names) {

@@ -1,7 +1,10 @@
 #include "runtime/console/console.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
+#include "runtime/bytes/byte_search.h"
 #include "runtime/console/batching_key_reader.h"
 #include "runtime/console/entry_view.h"
 #include "runtime/console/item_reader.h"
@@ -39,12 +42,16 @@ void Console::clearScreen() {
   changed();
 }
 
-void Console::locate(int row, int column) {
+void Console::place(int row, int column) {
   const bool rowValid =
       (row >= 1 && row <= kWindowBottom) || (row == kScreenRows && !screen_.keyLineOn());
   if (!rowValid || column < 1 || column > kScreenColumns) raiseError(kIllegalFunctionCall);
   teletype_.followCursor();
   screen_.moveTo(row, column);
+}
+
+void Console::locate(int row, int column) {
+  place(row, column);
   changed();
 }
 
@@ -80,6 +87,67 @@ void Console::printZoned(std::string_view text) {
     output().lineEnd();
   }
   changed();
+}
+
+// A line of the progress row's kind is a few short fields that fit the row and hold glyphs only,
+// one for each entry the passes report: composed here, it goes to the route in one write.
+bool Console::printFieldsDirectly(std::string_view first, std::string_view second, bool zoned) {
+  const auto glyphsOnly = [](std::string_view text) {
+    const char* const end = text.data() + text.size();
+    return bytes::findInRange(text.data(), end, 0, 31) == end;
+  };
+  // The columns before the fields (0 to 80), as fitCheck and printZoned count them.
+  const long start = output().column() - 1;
+  long padding = 0;
+  if (zoned) {
+    // printZoned: the first field, then blanks to the next zone, which must not end the line.
+    const long afterFirst = start + static_cast<long>(first.size());
+    if (afterFirst > kScreenColumns) return false;
+    padding = kZoneWidth - afterFirst % kZoneWidth;
+    if (kScreenColumns - afterFirst < padding + kZoneWidth) return false;
+  }
+  const long before = zoned ? start + static_cast<long>(first.size()) + padding : start;
+  if (before + static_cast<long>(second.size()) > kScreenColumns) return false;
+  if (!glyphsOnly(first) || !glyphsOnly(second)) return false;
+
+  std::array<char, kScreenColumns + 2> line;  // the row's glyphs and CR LF
+  char* at = line.data();
+  if (zoned) {
+    at = std::copy(first.begin(), first.end(), at);
+    at = std::fill_n(at, padding, ' ');
+  }
+  at = std::copy(second.begin(), second.end(), at);
+  const auto glyphs = static_cast<std::size_t>(at - line.data());
+  teletype_.followCursor();
+  if (outputIsScreen_) {
+    screen_.putGlyphs({line.data(), glyphs});
+    screen_.lineEnd();
+  } else {
+    *at++ = '\r';
+    *at++ = '\n';
+    redirectedRoute_.writeEndedLine({line.data(), glyphs + 2});
+  }
+  return true;
+}
+
+void Console::printLineAt(int row, int column, std::string_view text) {
+  place(row, column);
+  if (printFieldsDirectly({}, text, false)) {
+    changed();
+    return;
+  }
+  printLine(text);
+}
+
+void Console::printZonedLineAt(int row, int column, std::string_view first,
+                               std::string_view second) {
+  place(row, column);
+  if (printFieldsDirectly(first, second, true)) {
+    changed();
+    return;
+  }
+  printZoned(first);
+  printLine(second);
 }
 
 // ---- keyboard entry ----

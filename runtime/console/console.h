@@ -52,6 +52,11 @@ class Console {
   // Shows the prompt and "? ", takes one line and returns its single item; asks again with
   // "Redo from start" while the line holds more than one item.
   std::string inputItem(std::string_view prompt);
+  // locate(row, column) and printLine(text) in one call; the same bytes, cells and cursor.
+  void printLineAt(int row, int column, std::string_view text);
+  // locate(row, column), printZoned(first) and printLine(second) in one call; the same bytes,
+  // cells and cursor.
+  void printZonedLineAt(int row, int column, std::string_view first, std::string_view second);
 
   // The run time's own messages (error report, "*Break*", key prompt): raw to standard output, or,
   // when that is the screen, drawn as plain character output from the cursor (CR, LF, and an LF on
@@ -82,8 +87,14 @@ class Console {
 
  private:
   OutputRoute& output();
+  // locate without telling the display.
+  void place(int row, int column);
   void fitCheck(std::size_t length);
   void printed(std::string_view text);
+  // The fields at the cursor as printZoned (all but the last) and printLine (the last) put them,
+  // in one write, when they fit the row and hold no control code; false when the print family
+  // must take them one by one.
+  bool printFieldsDirectly(std::string_view first, std::string_view second, bool zoned);
   std::string editLine();
   void changed();
 
