@@ -16,8 +16,37 @@ namespace {
 
 using host::FileFailure;
 
-constexpr char kCr = 0x0D;
-constexpr char kLf = 0x0A;
+// The line gathered across reads, in the caller's room.
+class GatheredLine {
+ public:
+  explicit GatheredLine(std::string& room) : line_(room) { line_.clear(); }
+
+  // Bytes of the line; a line longer than the longest is error 5.
+  void take(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (line_.size() + bytes.size() > ChannelTable::kLongestLine) raiseError(kIllegalFunctionCall);
+    line_.append(bytes);
+    tookAny_ = true;
+    afterLf_ = bytes.back() == '\n';
+  }
+  // A byte was used up that ends the line or is dropped.
+  void tookByte() { tookAny_ = true; }
+  void dropped() { afterLf_ = false; }
+  // Whether the last byte of the line is an LF, so that a CR after it is a byte of the line.
+  bool afterLf() const { return afterLf_; }
+
+  std::string_view text() const { return line_; }
+  // The data ended: so does the line, unless there was none left to read at all.
+  std::string_view endedWithTheData() const {
+    if (!tookAny_) raiseError(kInputPastEnd);
+    return line_;
+  }
+
+ private:
+  std::string& line_;
+  bool tookAny_ = false;
+  bool afterLf_ = false;
+};
 
 // The hardware failures, which end any operation with their own number.
 std::optional<ErrorNumber> hardwareError(FileFailure failure, bool isDevice) {
@@ -102,10 +131,9 @@ FileChannel& ChannelTable::openOn(int channel) {
   return *open;
 }
 
-FileChannel& ChannelTable::inputOn(int channel) {
-  FileChannel& open = openOn(channel);
-  if (open.mode != ChannelMode::input) raiseError(kBadFileMode);
-  return open;
+void ChannelTable::refuseInput(int channel) {
+  openOn(channel);
+  raiseError(kBadFileMode);
 }
 
 void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode mode) {
@@ -222,73 +250,52 @@ bool ChannelTable::refill(FileChannel& channel) {
   return true;
 }
 
-std::string_view ChannelTable::nextLine(int channel, std::string& room) {
-  FileChannel& in = inputOn(channel);
-  // The bytes that stop the sweep through the buffer: CR, LF, NUL and, in a disk file, the end
-  // mark (a device has none, so CR stands in its place).
-  const char endMark = in.isDevice ? kCr : kEndMark;
-  // Most lines lie whole in the buffer with their CR LF: they are taken in one step.
-  if (in.dataLeft && in.bufferPos < in.bufferCount) {
-    const char* const begin = in.buffer.data() + in.bufferPos;
-    const char* const end = in.buffer.data() + in.bufferCount;
-    const char* const stop = bytes::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
-    if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf) {
-      const auto length = static_cast<std::size_t>(stop - begin);
-      in.bufferPos += length + 2;
-      return {begin, length};
-    }
-  }
-  std::string& line = room;
-  line.clear();
-  bool afterLf = false;  // the last byte taken was an LF of the line
-  bool tookAny = false;
-  const auto grow = [&](const char* bytes, std::size_t size) {
-    if (line.size() + size > kLongestLine) raiseError(kIllegalFunctionCall);
-    line.append(bytes, size);
-  };
+// The rest of the line, when the bytes held do not hold it whole with its CR LF: the line ends
+// at a CR, at an end mark (which stays unread) or at the end of the data. LF is a byte of the
+// line, and a CR right after such an LF too; NUL is dropped.
+std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
+  GatheredLine line{room};
   for (;;) {
-    if (!byteWaits(in)) {
-      if (!tookAny) raiseError(kInputPastEnd);
-      return line;
-    }
-    const char* const begin = in.buffer.data() + in.bufferPos;
-    const char* const end = in.buffer.data() + in.bufferCount;
-    const char* const stop = bytes::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
-    if (stop != begin) {
-      grow(begin, static_cast<std::size_t>(stop - begin));
-      afterLf = false;
-      tookAny = true;
-    }
-    in.bufferPos = static_cast<std::size_t>(stop - in.buffer.data());
-    if (stop == end) continue;
-
-    const char b = *stop;
-    if (b == kEndMark) {  // stays unread: the data end here
+    if (!byteWaits(in)) return line.endedWithTheData();
+    line.take(takeRun(in));
+    if (in.bufferPos == in.bufferCount) continue;  // the run went on to the end of what is held
+    const char stop = in.buffer[in.bufferPos];
+    if (stop == kEndMark) {  // stays unread: the data end here
       in.dataLeft = false;
-      if (!tookAny) raiseError(kInputPastEnd);
-      return line;
+      return line.endedWithTheData();
     }
     ++in.bufferPos;
-    tookAny = true;
-    if (b == kCr && !afterLf) {
-      // The byte after the CR: an LF goes with it, an end mark ends the data, any other byte
-      // begins the next line.
-      if (byteWaits(in)) {
-        const char next = in.buffer[in.bufferPos];
-        if (next == kLf) {
-          ++in.bufferPos;
-        } else if (next == kEndMark && !in.isDevice) {
-          in.dataLeft = false;
-        }
-      }
-      return line;
+    line.tookByte();
+    if (stop == kCr && !line.afterLf()) {
+      passLineEnd(in);
+      return line.text();
     }
-    if (b == kCr || b == kLf) {
-      grow(&b, 1);
-      afterLf = b == kLf;
+    if (stop == kCr || stop == kLf) {
+      line.take({&stop, 1});
     } else {
-      afterLf = false;  // a NUL, dropped
+      line.dropped();  // a NUL
     }
+  }
+}
+
+// The bytes from the next one up to the first that ends or changes the line, or to the end of
+// what is held.
+std::string_view ChannelTable::takeRun(FileChannel& in) {
+  const char* const begin = in.buffer.data() + in.bufferPos;
+  const char* const stop = findStop(in);
+  in.bufferPos = static_cast<std::size_t>(stop - in.buffer.data());
+  return {begin, static_cast<std::size_t>(stop - begin)};
+}
+
+// After the CR that ends a line: an LF goes with it, an end mark in a disk file ends the data,
+// any other byte begins the next line.
+void ChannelTable::passLineEnd(FileChannel& in) {
+  if (!byteWaits(in)) return;
+  const char next = in.buffer[in.bufferPos];
+  if (next == kLf) {
+    ++in.bufferPos;
+  } else if (next == kEndMark && !in.isDevice) {
+    in.dataLeft = false;
   }
 }
 

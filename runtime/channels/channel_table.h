@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/bytes/byte_search.h"
 #include "runtime/channels/channel_mode.h"
 #include "runtime/channels/file_channel.h"
 #include "runtime/host/file_system.h"
@@ -45,7 +46,11 @@ class ChannelTable {
   // The next line of an input channel, without its line end. The text stays valid until the next
   // call on the channel: it lies in the channel's buffer, or, when the buffer does not hold it
   // whole, in room, where it is gathered. On a failure room holds an unspecified part of it.
-  std::string_view nextLine(int channel, std::string& room);
+  std::string_view nextLine(int channel, std::string& room) {
+    FileChannel& in = inputOn(channel);
+    if (const char* const end = lineEndHeld(in)) return takeHeldLine(in, end);
+    return gatherLine(in, room);
+  }
   // The same into line (whose room is kept for the next line).
   void readLine(int channel, std::string& line) {
     const std::string_view text = nextLine(channel, line);
@@ -81,11 +86,42 @@ class ChannelTable {
     if (channel < 1 || channel > kLastChannel) return nullptr;
     return channels_[static_cast<std::size_t>(channel)].get();
   }
+  static constexpr char kCr = 0x0D;
+  static constexpr char kLf = 0x0A;
   static constexpr char kEndMark = 0x1A;
 
   bool atEndAfterAll(int channel);
   FileChannel& openOn(int channel);
-  FileChannel& inputOn(int channel);
+  FileChannel& inputOn(int channel) {
+    FileChannel* const open = find(channel);
+    if (open != nullptr && open->mode == ChannelMode::input) return *open;
+    refuseInput(channel);
+  }
+  [[noreturn]] void refuseInput(int channel);
+
+  // The first byte from the next one on that ends or changes a line: CR, LF, NUL and, in a disk
+  // file, the end mark (a device has none: CR stands in its place); the end of what is held when
+  // there is none.
+  static const char* findStop(const FileChannel& in) {
+    const char endMark = in.isDevice ? kCr : kEndMark;
+    return bytes::findAnyOf(in.buffer.data() + in.bufferPos, in.buffer.data() + in.bufferCount, kCr,
+                            kLf, '\0', endMark);
+  }
+  // Most lines lie whole in what is held, with their CR LF: where that CR is, or null.
+  static const char* lineEndHeld(const FileChannel& in) {
+    if (!in.dataLeft) return nullptr;
+    const char* const stop = findStop(in);
+    const char* const end = in.buffer.data() + in.bufferCount;
+    return end - stop >= 2 && stop[0] == kCr && stop[1] == kLf ? stop : nullptr;
+  }
+  static std::string_view takeHeldLine(FileChannel& in, const char* cr) {
+    const char* const begin = in.buffer.data() + in.bufferPos;
+    in.bufferPos = static_cast<std::size_t>(cr + 2 - in.buffer.data());
+    return {begin, static_cast<std::size_t>(cr - begin)};
+  }
+  std::string_view gatherLine(FileChannel& in, std::string& room);
+  std::string_view takeRun(FileChannel& in);
+  void passLineEnd(FileChannel& in);
   host::FileHandle openHost(const std::string& path, ChannelMode mode);
   host::FileHandle createHost(const std::string& hostPath);
   // Makes sure a byte waits in the buffer; false at the end of the data, which is for good.
