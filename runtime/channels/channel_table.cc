@@ -184,6 +184,11 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
   made->isDevice = isDevice;
   made->dataLeft = true;
   made->truncatePending = mode == ChannelMode::output && !isDevice;
+  // Bytes handed out in place would not show a write through another channel to the same file.
+  made->readsInPlace = mode == ChannelMode::input && !isDevice &&
+                       std::none_of(channels_.begin(), channels_.end(), [&](const auto& open) {
+                         return open && !open->isDevice && open->identity == status.identity;
+                       });
   made->path = std::move(path);
   channels_[static_cast<std::size_t>(channel)] = std::move(made);
   owned.release();
@@ -236,9 +241,13 @@ host::FileHandle ChannelTable::createHost(const std::string& hostPath) {
 
 bool ChannelTable::refill(FileChannel& channel) {
   std::size_t count = 0;
-  if (const FileFailure failure =
-          files_.read(channel.handle, channel.buffer.data(), channel.capacity(), count);
-      failure != FileFailure::none) {
+  const FileFailure failure =
+      channel.readsInPlace
+          ? files_.readInPlace(channel.handle, channel.buffer.data(), channel.capacity(),
+                               channel.held, count)
+          : files_.read(channel.handle, channel.buffer.data(), channel.capacity(), count);
+  if (failure != FileFailure::none) {
+    channel.held = channel.buffer.data();
     raiseError(transferError(failure, channel.isDevice));
   }
   if (count == 0) {
@@ -259,7 +268,7 @@ std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
     if (!byteWaits(in)) return line.endedWithTheData();
     line.take(takeRun(in));
     if (in.bufferPos == in.bufferCount) continue;  // the run went on to the end of what is held
-    const char stop = in.buffer[in.bufferPos];
+    const char stop = in.held[in.bufferPos];
     if (stop == kEndMark) {  // stays unread: the data end here
       in.dataLeft = false;
       return line.endedWithTheData();
@@ -281,9 +290,9 @@ std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
 // The bytes from the next one up to the first that ends or changes the line, or to the end of
 // what is held.
 std::string_view ChannelTable::takeRun(FileChannel& in) {
-  const char* const begin = in.buffer.data() + in.bufferPos;
+  const char* const begin = in.held + in.bufferPos;
   const char* const stop = findStop(in);
-  in.bufferPos = static_cast<std::size_t>(stop - in.buffer.data());
+  in.bufferPos = static_cast<std::size_t>(stop - in.held);
   return {begin, static_cast<std::size_t>(stop - begin)};
 }
 
@@ -291,7 +300,7 @@ std::string_view ChannelTable::takeRun(FileChannel& in) {
 // any other byte begins the next line.
 void ChannelTable::passLineEnd(FileChannel& in) {
   if (!byteWaits(in)) return;
-  const char next = in.buffer[in.bufferPos];
+  const char next = in.held[in.bufferPos];
   if (next == kLf) {
     ++in.bufferPos;
   } else if (next == kEndMark && !in.isDevice) {
@@ -303,7 +312,7 @@ void ChannelTable::passLineEnd(FileChannel& in) {
 bool ChannelTable::atEndAfterAll(int channel) {
   FileChannel& in = inputOn(channel);
   if (!byteWaits(in)) return true;
-  if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {
+  if (!in.isDevice && in.held[in.bufferPos] == kEndMark) {
     in.dataLeft = false;
     return true;
   }

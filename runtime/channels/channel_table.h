@@ -5,8 +5,10 @@
 // Lines read end at a CR (an LF right after it is consumed with it); an LF is an ordinary byte of
 // the line, and so is a CR right after such an LF; NUL bytes are dropped; in a disk file 0x1A
 // ends the data and is never consumed. Lines written end with CR LF and nothing else. Disk files
-// move through a 512-byte buffer with one host read or write per block; devices (character
-// devices and FIFOs) move one byte at a time and know no end mark. An output file keeps its old
+// are written through a 512-byte buffer with one host write per block, and read a block at a
+// time, or in place as much as the file system holds read ahead (readInPlace) while no other
+// channel has the file open; devices (character devices and FIFOs) move one byte at a time and
+// know no end mark. An output file keeps its old
 // content until its buffer is first written out, when it is cut to length zero; when that cut
 // fails, the file keeps its old content for good (later write-outs drop their bytes). A signal
 // that ends the run during a host call (host::EndingSignal) leaves through the table with the
@@ -66,7 +68,7 @@ class ChannelTable {
   bool atEnd(int channel) {
     const FileChannel* const in = find(channel);
     if (in != nullptr && in->mode == ChannelMode::input && in->dataLeft &&
-        in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {
+        in->bufferPos < in->bufferCount && in->held[in->bufferPos] != kEndMark) {
       return false;
     }
     return atEndAfterAll(channel);
@@ -104,19 +106,19 @@ class ChannelTable {
   // there is none.
   static const char* findStop(const FileChannel& in) {
     const char endMark = in.isDevice ? kCr : kEndMark;
-    return bytes::findAnyOf(in.buffer.data() + in.bufferPos, in.buffer.data() + in.bufferCount, kCr,
-                            kLf, '\0', endMark);
+    return bytes::findAnyOf(in.held + in.bufferPos, in.held + in.bufferCount, kCr, kLf, '\0',
+                            endMark);
   }
   // Most lines lie whole in what is held, with their CR LF: where that CR is, or null.
   static const char* lineEndHeld(const FileChannel& in) {
     if (!in.dataLeft) return nullptr;
     const char* const stop = findStop(in);
-    const char* const end = in.buffer.data() + in.bufferCount;
+    const char* const end = in.held + in.bufferCount;
     return end - stop >= 2 && stop[0] == kCr && stop[1] == kLf ? stop : nullptr;
   }
   static std::string_view takeHeldLine(FileChannel& in, const char* cr) {
-    const char* const begin = in.buffer.data() + in.bufferPos;
-    in.bufferPos = static_cast<std::size_t>(cr + 2 - in.buffer.data());
+    const char* const begin = in.held + in.bufferPos;
+    in.bufferPos = static_cast<std::size_t>(cr + 2 - in.held);
     return {begin, static_cast<std::size_t>(cr - begin)};
   }
   std::string_view gatherLine(FileChannel& in, std::string& room);
