@@ -1,7 +1,7 @@
 #include "runtime/console/console.h"
 
-#include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "runtime/bytes/byte_search.h"
@@ -92,12 +92,8 @@ void Console::printZoned(std::string_view text) {
 // A line of the progress row's kind is a few short fields that fit the row and hold glyphs only,
 // one for each entry the passes report: composed here, it goes to the route in one write.
 bool Console::printFieldsDirectly(std::string_view first, std::string_view second, bool zoned) {
-  const auto glyphsOnly = [](std::string_view text) {
-    const char* const end = text.data() + text.size();
-    return bytes::findInRange(text.data(), end, 0, 31) == end;
-  };
   // The columns before the fields (0 to 80), as fitCheck and printZoned count them.
-  const long start = output().column() - 1;
+  const long start = (outputIsScreen_ ? screen_.column() : redirectedRoute_.column()) - 1;
   long padding = 0;
   if (zoned) {
     // printZoned: the first field, then blanks to the next zone, which must not end the line.
@@ -108,15 +104,18 @@ bool Console::printFieldsDirectly(std::string_view first, std::string_view secon
   }
   const long before = zoned ? start + static_cast<long>(first.size()) + padding : start;
   if (before + static_cast<long>(second.size()) > kScreenColumns) return false;
-  if (!glyphsOnly(first) || !glyphsOnly(second)) return false;
 
   std::array<char, kScreenColumns + 2> line;  // the row's glyphs and CR LF
   char* at = line.data();
   if (zoned) {
-    at = std::copy(first.begin(), first.end(), at);
-    at = std::fill_n(at, padding, ' ');
+    std::memcpy(at, first.data(), first.size());
+    at += first.size();
+    std::memset(at, ' ', static_cast<std::size_t>(padding));
+    at += padding;
   }
-  at = std::copy(second.begin(), second.end(), at);
+  std::memcpy(at, second.data(), second.size());
+  at += second.size();
+  if (bytes::findInRange(line.data(), at, 0, 31) != at) return false;  // a control code
   const auto glyphs = static_cast<std::size_t>(at - line.data());
   teletype_.followCursor();
   if (outputIsScreen_) {
