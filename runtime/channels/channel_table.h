@@ -105,9 +105,15 @@ class ChannelTable {
   // file, the end mark (a device has none: CR stands in its place); the end of what is held when
   // there is none.
   static const char* findStop(const FileChannel& in) {
-    const char endMark = in.isDevice ? kCr : kEndMark;
-    return bytes::findAnyOf(in.held + in.bufferPos, in.held + in.bufferCount, kCr, kLf, '\0',
-                            endMark);
+    const char* const end = in.held + in.bufferCount;
+    // Every such byte is at most the end mark: the search passes over the rest in one sweep and
+    // looks again after the rare other control byte.
+    for (const char* p = in.held + in.bufferPos;; ++p) {
+      p = bytes::findInRange(p, end, 0, kEndMark);
+      if (p == end || *p == kCr || *p == kLf || *p == '\0' || (*p == kEndMark && !in.isDevice)) {
+        return p;
+      }
+    }
   }
   // Most lines lie whole in what is held, with their CR LF: where that CR is, or null.
   static const char* lineEndHeld(const FileChannel& in) {
