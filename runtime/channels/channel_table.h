@@ -102,8 +102,7 @@ class ChannelTable {
   [[noreturn]] void refuseInput(int channel);
 
   // The first byte from the next one on that ends or changes a line: CR, LF, NUL and, in a disk
-  // file, the end mark (a device has none: CR stands in its place); the end of what is held when
-  // there is none.
+  // file, the end mark (a device has none); the end of what is held when there is none.
   static const char* findStop(const FileChannel& in) {
     const char* const end = in.held + in.bufferCount;
     // Every such byte is at most the end mark: the search passes over the rest in one sweep and
