@@ -8,9 +8,8 @@
 namespace twolist {
 namespace {
 
-constexpr std::string_view kProgressBlank =
-    "                                                             ";
-static_assert(kProgressBlank.size() == 61);
+// Columns 2 to 62 of the progress row are blanked before each pair of keys.
+constexpr std::size_t kProgressWidth = 61;
 
 struct Pass;
 
@@ -193,7 +192,7 @@ void runPass(Console& console, ChannelTable& channels, const ListingNames& names
 void showProgress(Console& console, PassTag tag, const callsite::PassSites& sites,
                   std::string_view key1, std::string_view key2) {
   atStep(sites.locateProgress);
-  console.printLineAt(kProgressRow, 2, kProgressBlank);
+  console.printBlankLineAt(kProgressRow, 2, kProgressWidth);
   atStep(sites.locateProgressKeys);
   if (tag == PassTag::co) {
     console.printLineAt(kProgressRow, 2, key2);

@@ -105,7 +105,7 @@ bool Console::printFieldsDirectly(std::string_view first, std::string_view secon
   const long before = zoned ? start + static_cast<long>(first.size()) + padding : start;
   if (before + static_cast<long>(second.size()) > kScreenColumns) return false;
 
-  std::array<char, kScreenColumns + 2> line;  // the row's glyphs and CR LF
+  ComposedLine line;
   char* at = line.data();
   if (zoned) {
     std::memcpy(at, first.data(), first.size());
@@ -116,17 +116,33 @@ bool Console::printFieldsDirectly(std::string_view first, std::string_view secon
   std::memcpy(at, second.data(), second.size());
   at += second.size();
   if (bytes::findInRange(line.data(), at, 0, 31) != at) return false;  // a control code
-  const auto glyphs = static_cast<std::size_t>(at - line.data());
+  putComposedLine(line, static_cast<std::size_t>(at - line.data()));
+  return true;
+}
+
+void Console::putComposedLine(ComposedLine& line, std::size_t glyphs) {
   teletype_.followCursor();
   if (outputIsScreen_) {
     screen_.putGlyphs({line.data(), glyphs});
     screen_.lineEnd();
   } else {
-    *at++ = '\r';
-    *at++ = '\n';
+    line[glyphs] = '\r';
+    line[glyphs + 1] = '\n';
     redirectedRoute_.writeEndedLine({line.data(), glyphs + 2});
   }
-  return true;
+}
+
+void Console::printBlankLineAt(int row, int column, std::size_t width) {
+  place(row, column);
+  const long start = (outputIsScreen_ ? screen_.column() : redirectedRoute_.column()) - 1;
+  if (start + static_cast<long>(width) > kScreenColumns) {
+    printLine(std::string(width, ' '));
+    return;
+  }
+  ComposedLine line;
+  std::memset(line.data(), ' ', width);
+  putComposedLine(line, width);
+  changed();
 }
 
 void Console::printLineAt(int row, int column, std::string_view text) {

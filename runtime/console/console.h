@@ -8,6 +8,7 @@
 // Failures end the program through raiseError (locate: kIllegalFunctionCall; redirected input
 // ended: kInputPastEnd) and the break keys through breakProgram.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -54,6 +55,8 @@ class Console {
   std::string inputItem(std::string_view prompt);
   // locate(row, column) and printLine(text) in one call; the same bytes, cells and cursor.
   void printLineAt(int row, int column, std::string_view text);
+  // The same for a text of `width` blanks.
+  void printBlankLineAt(int row, int column, std::size_t width);
   // locate(row, column), printZoned(first) and printLine(second) in one call; the same bytes,
   // cells and cursor.
   void printZonedLineAt(int row, int column, std::string_view first, std::string_view second);
@@ -95,6 +98,10 @@ class Console {
   // in one write, when they fit the row and hold no control code; false when the print family
   // must take them one by one.
   bool printFieldsDirectly(std::string_view first, std::string_view second, bool zoned);
+  // A row's glyphs and room for the line end after them.
+  using ComposedLine = std::array<char, host::kScreenColumns + 2>;
+  // The glyphs at the cursor, then the line end, in one write to the route.
+  void putComposedLine(ComposedLine& line, std::size_t glyphs);
   std::string editLine();
   void changed();
 

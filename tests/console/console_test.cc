@@ -85,36 +85,43 @@ TEST_F(ConsoleTest, ProgressRowIsBlankedWithoutScrolling) {
   EXPECT_EQ(row(20), "#" + std::string(61, ' ') + std::string(8, '#'));
 }
 
-// printLineAt and printZonedLineAt take a short way for short fields of glyphs; whichever way
-// they take, they must leave what locate, printZoned and printLine leave: the same cells, cursor
-// and bytes on either route.
+// printLineAt, printZonedLineAt and printBlankLineAt take a short way for short fields of
+// glyphs; whichever way they take, they must leave what locate, printZoned and printLine leave:
+// the same cells, cursor and bytes on either route.
 TEST(ConsoleLineAtTest, LeavesWhatLocateAndThePrintFamilyLeave) {
+  enum class Call { line, zoned, blanks };  // blanks: as many as second is long
   struct Case {
     const char* what;
     bool toScreen;
     std::string lead;  // printed first, from row 1
     int row;
     int column;
-    bool zoned;
+    Call call;
     std::string first;
     std::string second;
   };
+  const std::string blanks(61, ' ');
   const Case cases[] = {
-      {"the blanked progress row", true, "", 20, 2, false, "", std::string(61, ' ')},
-      {"two keys", true, "", 20, 2, true, "LONGNAME", std::string(48, 'K')},
-      {"an empty first field", true, "", 20, 2, true, "", "B"},
-      {"glyphs of the upper half", true, "", 20, 2, true, "\xB0\xDB", "\xC9"},
-      {"a control code in the first field", true, "", 20, 2, true, "\tAB", "C"},
-      {"a control code in the second field", true, "", 20, 2, false, "", "A\nB\x0c"},
-      {"a first field past the last zone", true, "", 5, 60, true, "x", "y"},
-      {"a second field that does not fit", true, "", 10, 20, false, "", std::string(70, 'x')},
-      {"a second field up to column 80", true, "", 10, 11, true, "ab", std::string(56, 'z')},
-      {"the last row of the window", true, "", 24, 2, true, "A", "B"},
-      {"redirected, two keys", false, "", 20, 2, true, "LONGNAME", "KEY"},
-      {"redirected, from column 6", false, "12345", 20, 2, true, "AB", "CD"},
-      {"redirected, a long line before", false, std::string(75, 'q'), 20, 2, false, "",
-       std::string(61, ' ')},
-      {"redirected, a control code", false, "", 20, 2, true, "A\rB", "C\tD"},
+      {"the blanked progress row", true, "", 20, 2, Call::blanks, "", blanks},
+      {"blanks that do not fit", true, "", 20, 30, Call::blanks, "", blanks},
+      {"a line of blanks", true, "", 20, 2, Call::line, "", blanks},
+      {"two keys", true, "", 20, 2, Call::zoned, "LONGNAME", std::string(48, 'K')},
+      {"an empty first field", true, "", 20, 2, Call::zoned, "", "B"},
+      {"glyphs of the upper half", true, "", 20, 2, Call::zoned, "\xB0\xDB", "\xC9"},
+      {"a control code in the first field", true, "", 20, 2, Call::zoned, "\tAB", "C"},
+      {"a control code in the second field", true, "", 20, 2, Call::line, "", "A\nB\x0c"},
+      {"a first field past the last zone", true, "", 5, 60, Call::zoned, "x", "y"},
+      {"a second field that does not fit", true, "", 10, 20, Call::line, "", std::string(70, 'x')},
+      {"a second field up to column 80", true, "", 10, 11, Call::zoned, "ab", std::string(56, 'z')},
+      {"the last row of the window", true, "", 24, 2, Call::zoned, "A", "B"},
+      {"redirected, two keys", false, "", 20, 2, Call::zoned, "LONGNAME", "KEY"},
+      {"redirected, from column 6", false, "12345", 20, 2, Call::zoned, "AB", "CD"},
+      {"redirected blanks from column 6", false, "12345", 20, 2, Call::blanks, "", blanks},
+      {"redirected blanks after a long line", false, std::string(75, 'q'), 20, 2, Call::blanks, "",
+       blanks},
+      {"redirected, a long line before", false, std::string(75, 'q'), 20, 2, Call::line, "",
+       blanks},
+      {"redirected, a control code", false, "", 20, 2, Call::zoned, "A\rB", "C\tD"},
   };
   struct Side {
     explicit Side(const Case& c) {
@@ -132,13 +139,13 @@ TEST(ConsoleLineAtTest, LeavesWhatLocateAndThePrintFamilyLeave) {
     SCOPED_TRACE(c.what);
     Side stepwise(c);
     stepwise.console.locate(c.row, c.column);
-    if (c.zoned) stepwise.console.printZoned(c.first);
+    if (c.call == Call::zoned) stepwise.console.printZoned(c.first);
     stepwise.console.printLine(c.second);
     Side atOnce(c);
-    if (c.zoned) {
-      atOnce.console.printZonedLineAt(c.row, c.column, c.first, c.second);
-    } else {
-      atOnce.console.printLineAt(c.row, c.column, c.second);
+    switch (c.call) {
+      case Call::line: atOnce.console.printLineAt(c.row, c.column, c.second); break;
+      case Call::zoned: atOnce.console.printZonedLineAt(c.row, c.column, c.first, c.second); break;
+      case Call::blanks: atOnce.console.printBlankLineAt(c.row, c.column, c.second.size()); break;
     }
     for (int r = 1; r <= host::kScreenRows; ++r) {
       EXPECT_EQ(rowText(atOnce.console.cells(), r), rowText(stepwise.console.cells(), r)) << r;
