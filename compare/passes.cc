@@ -119,8 +119,9 @@ void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
 
 // One forward sweep: the pair step reads an entry of listing 1, then one of listing 2; the
 // compare step applies the pass's rules, which go back to the pair step or read on in one
-// listing. The first read that finds either listing at its end ends the sweep.
-void sweep(Pass& pass) {
+// listing. The first read that finds either listing at its end ends the sweep. Its reads are
+// taken in line (flatten): they come for every line, and their calls cost a twentieth of a run.
+[[gnu::flatten]] void sweep(Pass& pass) {
   Move move = Move::pairStep;
   for (;;) {
     switch (move) {
