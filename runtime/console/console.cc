@@ -1,10 +1,10 @@
 #include "runtime/console/console.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
-#include "runtime/bytes/byte_search.h"
 #include "runtime/console/batching_key_reader.h"
 #include "runtime/console/entry_view.h"
 #include "runtime/console/item_reader.h"
@@ -89,6 +89,25 @@ void Console::printZoned(std::string_view text) {
   changed();
 }
 
+namespace {
+
+// Whether the first `size` bytes of the line hold a control code (a byte below 32), taken eight
+// at a time: the fields are a few bytes long, too short for the byte search to pay.
+bool holdsControlCode(std::array<char, host::kScreenColumns + 8>& line, std::size_t size) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  std::memset(line.data() + size, ' ', 8);  // the rest of the last word: glyphs
+  for (std::size_t at = 0; at < size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + at, sizeof word);
+    // The high bit of a byte below 32 is set in word - 32 and clear in word; a byte at or above
+    // 32 that a borrow reaches lies above a byte below 32, which decides it already.
+    if (((word - 32 * kEachByte) & ~word & (0x80 * kEachByte)) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // A line of the progress row's kind is a few short fields that fit the row and hold glyphs only,
 // one for each entry the passes report: composed here, it goes to the route in one write.
 bool Console::printFieldsDirectly(std::string_view first, std::string_view second, bool zoned) {
@@ -115,7 +134,7 @@ bool Console::printFieldsDirectly(std::string_view first, std::string_view secon
   }
   std::memcpy(at, second.data(), second.size());
   at += second.size();
-  if (bytes::findInRange(line.data(), at, 0, 31) != at) return false;  // a control code
+  if (holdsControlCode(line, static_cast<std::size_t>(at - line.data()))) return false;
   putComposedLine(line, static_cast<std::size_t>(at - line.data()));
   return true;
 }

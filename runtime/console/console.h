@@ -98,8 +98,8 @@ class Console {
   // in one write, when they fit the row and hold no control code; false when the print family
   // must take them one by one.
   bool printFieldsDirectly(std::string_view first, std::string_view second, bool zoned);
-  // A row's glyphs and room for the line end after them.
-  using ComposedLine = std::array<char, host::kScreenColumns + 2>;
+  // A row's glyphs and room after them, for the line end or a word of blanks.
+  using ComposedLine = std::array<char, host::kScreenColumns + 8>;
   // The glyphs at the cursor, then the line end, in one write to the route.
   void putComposedLine(ComposedLine& line, std::size_t glyphs);
   std::string editLine();
