@@ -322,6 +322,15 @@ bool ChannelTable::atEndAfterAll(int channel) {
 void ChannelTable::writeLine(int channel, std::string_view text) {
   FileChannel& out = openOn(channel);
   if (out.mode != ChannelMode::output) raiseError(kBadFileMode);
+  // Most lines fit in what is left of a disk file's buffer: no write-out comes between their bytes.
+  if (!out.isDevice && text.size() + 2 <= out.capacity() - out.bufferPos) {
+    char* const at = out.buffer.data() + out.bufferPos;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = kCr;
+    at[text.size() + 1] = kLf;
+    out.bufferPos += text.size() + 2;
+    return;
+  }
   // A signal that ends the run while the line is put waits until the whole line is in: no report
   // ends in the middle of a line.
   std::optional<host::EndingSignal> signal;
