@@ -86,17 +86,22 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
   const std::uint16_t readSite = first ? sites.readListing1 : sites.readListing2;
   const std::uint16_t testSite = first ? sites.testEndListing1 : sites.testEndListing2;
   for (;;) {
-    if (listing.lineTaken || endTest == EndTest::beforeEveryRead) {
-      atStep(testSite);
-      if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
+    // A line held whole is taken without a call that could fail, and the listing has not ended.
+    std::optional<std::string_view> text = channels.heldLine(listing.channel);
+    if (!text) {
+      if (listing.lineTaken || endTest == EndTest::beforeEveryRead) {
+        atStep(testSite);
+        if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
+      }
+      atStep(readSite);
+      text = channels.nextLine(listing.channel, listing.room);
     }
-    atStep(readSite);
-    const std::string_view text = channels.nextLine(listing.channel, listing.room);
     listing.lineTaken = true;
-    if (first && passedOverInListing1(text)) continue;  // a listing-1 line that begins with a space
-    const PackedKey key = packedKey(text, first);
-    listing.line = text;
-    listing.key = text.substr(0, key.length);
+    if (first && passedOverInListing1(*text))
+      continue;  // a listing-1 line that begins with a space
+    const PackedKey key = packedKey(*text, first);
+    listing.line = *text;
+    listing.key = text->substr(0, key.length);
     listing.keyOrder = key.order;
     return EntryResult::entryRead;
   }

@@ -53,6 +53,16 @@ class ChannelTable {
     if (const char* const end = lineEndHeld(in)) return takeHeldLine(in, end);
     return gatherLine(in, room);
   }
+  // The next line when the bytes held have it whole with its CR LF, so that atEnd would answer
+  // false and nextLine take it without a host call; otherwise nothing, and nothing is used up.
+  // Never fails: a channel that is not open for input has no line held.
+  std::optional<std::string_view> heldLine(int channel) {
+    FileChannel* const in = find(channel);
+    if (in == nullptr || in->mode != ChannelMode::input) return std::nullopt;
+    const char* const cr = lineEndHeld(*in);
+    if (cr == nullptr) return std::nullopt;
+    return takeHeldLine(*in, cr);
+  }
   // The same into line (whose room is kept for the next line).
   void readLine(int channel, std::string& line) {
     const std::string_view text = nextLine(channel, line);
