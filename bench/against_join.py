@@ -4,12 +4,16 @@ make the same three reports. For each size it generates two sorted listings from
 runs, interleaved, twolist with both standard streams redirected (output to /dev/null), twolist
 on a pseudo-terminal of 80x25 (typing the names, timed from the second Enter to the end) and the
 join peer; it prints the medians, the ratios to the peer, the bytes sent to the terminal and the
-peak memory, and checks that both routes' reports equal the peer's.
+peak memory, and checks that both routes' reports equal the peer's. It also times a floor
+(floor.c): the listings read three times in 64 KiB pieces, every line end found and the reports'
+bytes written, which no program that makes the reports can beat; each route's ratio to it says
+how much of twolist's time goes to its own work.
 
     bench/against_join.py [--sizes 10000,100000,800000,1000000,4000000] [--runs 5] [--seed 1991]
 
-The targets are judged at every size of 800,000 names and more: twolist at most half the time
-of the peer on both routes, at most 1 MiB to the terminal, at most 8 MiB of memory.
+The targets are judged at every size of 800,000 names and more: twolist at most 0.35 x the
+time of the peer and at most 2.2 x the floor on both routes, at most 1 MiB to the terminal, at
+most 8 MiB of memory.
 
 Run by hand on a quiet machine; the test command never runs it.
 """
@@ -132,6 +136,34 @@ def run_peer(measure, directory):
     return {"seconds": seconds, "max_rss_kib": peak}
 
 
+class Floor:
+    """The floor program (floor.c), built once."""
+
+    def __init__(self, work):
+        self.path = os.path.join(work, "floor-program")
+        subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-o", self.path,
+                        os.path.join(HERE, "bench", "floor.c")], check=True)
+
+    def command(self, sizes):
+        """Writes each report with as many bytes as `sizes` (join's reports) says."""
+        command = [self.path, LISTING1, LISTING2]
+        for report, source in zip(REPORTS, ("1", "2", "2")):
+            command += [report, str(sizes[report]), source]
+        return command
+
+
+def run_floor(measure, floor, directory, sizes):
+    subprocess.run(measure.argv(floor.command(sizes)), cwd=directory)
+    seconds, peak, status = measure.read()
+    if status != 0:
+        raise RuntimeError("the floor ended with status %d" % status)
+    return {"seconds": seconds, "max_rss_kib": peak}
+
+
+def report_sizes(directory):
+    return {report: os.path.getsize(os.path.join(directory, report)) for report in REPORTS}
+
+
 def same_reports(directory, peer):
     for report in REPORTS:
         with open(os.path.join(directory, report), "rb") as a, \
@@ -169,22 +201,32 @@ def main():
     rows = []
     try:
         measure = Measure(work)
+        floor = Floor(work)
         for names in sizes:
             listings = os.path.join(work, "listings-%d-%d" % (args.seed, names))
             if not os.path.exists(os.path.join(listings, LISTING2)):
                 os.makedirs(listings, exist_ok=True)
                 generate(names, args.seed, listings)
-            runs = {"redirected": [], "terminal": [], "peer": []}
+            # One run of the peer that is not counted: it gives the floor its report sizes and
+            # brings the listings into the page cache.
+            run_peer(measure, fresh_directory(work, "peer", listings))
+            sizes = report_sizes(os.path.join(work, "peer"))
+            runs = {"redirected": [], "terminal": [], "peer": [], "floor": []}
             order = list(runs)
             for i in range(max(args.runs, 1)):
-                for route in order[i % 3:] + order[: i % 3]:  # each route leads in turn
+                lead = i % len(order)
+                for route in order[lead:] + order[:lead]:  # each route leads in turn
                     directory = fresh_directory(work, route, listings)
                     if route == "redirected":
                         runs[route].append(run_redirected(measure, binary, directory))
                     elif route == "terminal":
                         runs[route].append(run_pty(measure, binary, directory))
-                    else:
+                    elif route == "peer":
                         runs[route].append(run_peer(measure, directory))
+                    else:
+                        runs[route].append(run_floor(measure, floor, directory, sizes))
+            if report_sizes(os.path.join(work, "floor")) != sizes:
+                raise RuntimeError("the floor wrote reports of other sizes than join's")
             peer = os.path.join(work, "peer")
             checks = {route: same_reports(os.path.join(work, route), peer)
                       for route in ("redirected", "terminal")}
@@ -201,8 +243,8 @@ def summary(names, listings, runs, checks):
     def seconds(route):
         return [r["seconds"] for r in runs[route]]
 
-    def ratios(route):
-        return [a / b for a, b in zip(seconds(route), seconds("peer"))]
+    def ratios(route, to="peer"):
+        return [a / b for a, b in zip(seconds(route), seconds(to))]
 
     size = sum(os.path.getsize(os.path.join(listings, f)) for f in (LISTING1, LISTING2))
     return {
@@ -212,13 +254,17 @@ def summary(names, listings, runs, checks):
         "redirected": statistics.median(seconds("redirected")),
         "terminal": statistics.median(seconds("terminal")),
         "peer": statistics.median(seconds("peer")),
+        "floor": statistics.median(seconds("floor")),
         "redirected_ratio": statistics.median(ratios("redirected")),
         "terminal_ratio": statistics.median(ratios("terminal")),
+        "redirected_floor_ratio": statistics.median(ratios("redirected", "floor")),
+        "terminal_floor_ratio": statistics.median(ratios("terminal", "floor")),
         "terminal_bytes": statistics.median(r["bytes"] for r in runs["terminal"]),
         "typed_one_bytes": max(r["typed_one_bytes"] for r in runs["terminal"]),
         "rss_redirected": max(r["max_rss_kib"] for r in runs["redirected"]),
         "rss_terminal": max(r["max_rss_kib"] for r in runs["terminal"]),
         "rss_peer": max(r["max_rss_kib"] for r in runs["peer"]),
+        "rss_floor": max(r["max_rss_kib"] for r in runs["floor"]),
         "same": all(checks.values()),
         "checks": checks,
     }
@@ -228,15 +274,18 @@ def print_row(row):
     per_line = 1e9 / (2 * row["names"])
     print("%d names a listing (%.1f MB in all), medians of %d interleaved runs:" % (
         row["names"], row["megabytes"], row["runs"]))
-    print("  twolist redirected  %8.3f s  %5.2f x join  %6.1f ns a line  peak %5d KiB" % (
-        row["redirected"], row["redirected_ratio"], row["redirected"] * per_line,
-        row["rss_redirected"]))
-    print("  twolist terminal    %8.3f s  %5.2f x join  %6.1f ns a line  peak %5d KiB  "
-          "%d bytes to the terminal" % (
-              row["terminal"], row["terminal_ratio"], row["terminal"] * per_line,
-              row["rss_terminal"], row["terminal_bytes"]))
-    print("  join peer (3 runs)  %8.3f s                            peak %5d KiB" % (
-        row["peer"], row["rss_peer"]))
+    print("  twolist redirected  %8.3f s  %5.2f x join  %5.2f x floor  %6.1f ns a line  "
+          "peak %5d KiB" % (
+              row["redirected"], row["redirected_ratio"], row["redirected_floor_ratio"],
+              row["redirected"] * per_line, row["rss_redirected"]))
+    print("  twolist terminal    %8.3f s  %5.2f x join  %5.2f x floor  %6.1f ns a line  "
+          "peak %5d KiB  %d bytes to the terminal" % (
+              row["terminal"], row["terminal_ratio"], row["terminal_floor_ratio"],
+              row["terminal"] * per_line, row["rss_terminal"], row["terminal_bytes"]))
+    print("  join peer (3 runs)  %8.3f s                                            "
+          "peak %5d KiB" % (row["peer"], row["rss_peer"]))
+    print("  floor               %8.3f s                                            "
+          "peak %5d KiB" % (row["floor"], row["rss_floor"]))
     print("  one typed character: at most %d bytes to the terminal" % row["typed_one_bytes"])
     print("  reports equal to join's: %s" % ", ".join(
         "%s %s" % (route, "yes" if same else "NO") for route, same in row["checks"].items()))
@@ -249,13 +298,17 @@ def print_targets(rows):
         return
     rss = [max(r["rss_redirected"], r["rss_terminal"]) for r in rows]
     print("targets at %s names:" % ", ".join(str(r["names"]) for r in large))
+    def bound(route, figure, limit, name):
+        key = route + figure
+        return ("%s at most %s x %s (%s)" % (
+            route, limit, name, ", ".join("%.2f" % r[key] for r in large)),
+            all(r[key] <= limit for r in large))
+
     checks = [
-        ("redirected at most 0.5 x join (%s)" % ", ".join(
-            "%.2f" % r["redirected_ratio"] for r in large),
-         all(r["redirected_ratio"] <= 0.5 for r in large)),
-        ("terminal at most 0.5 x join (%s)" % ", ".join(
-            "%.2f" % r["terminal_ratio"] for r in large),
-         all(r["terminal_ratio"] <= 0.5 for r in large)),
+        bound("redirected", "_ratio", 0.35, "join"),
+        bound("terminal", "_ratio", 0.35, "join"),
+        bound("redirected", "_floor_ratio", 2.2, "the floor"),
+        bound("terminal", "_floor_ratio", 2.2, "the floor"),
         ("at most 1 MiB to the terminal", all(r["terminal_bytes"] <= 1 << 20 for r in large)),
         ("peak memory at most 8 MiB (%d to %d KiB over all sizes)" % (min(rss), max(rss)),
          max(rss) <= 8 * 1024),

@@ -47,8 +47,9 @@ struct PackedKey {
 // The key of a listing-1 line (trimBlanks) or a listing-2 line: the first 8 bytes, for listing 1
 // without their trailing blanks, cut before the first ".". Trimming comes before the search for
 // ".", so blanks just before a "." stay in the key; a "." is no blank, so when there is one in
-// the 8 bytes the key ends there, trimmed or not.
-PackedKey packedKey(std::string_view line, bool trimBlanks) {
+// the 8 bytes the key ends there, trimmed or not. Cut for every line read, always in line: the
+// compiler keeps it a call otherwise, as it has other callers.
+[[gnu::always_inline]] inline PackedKey packedKey(std::string_view line, bool trimBlanks) {
   // A short line of listing 1 is padded with blanks, which the trimming takes off again; one of
   // listing 2 with points, which end the key where the line ends.
   const std::uint64_t word = firstEightBytes(line, trimBlanks ? kBlank : '.');
@@ -82,24 +83,29 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
   const std::uint16_t readSite = first ? sites.readListing1 : sites.readListing2;
   const std::uint16_t testSite = first ? sites.testEndListing1 : sites.testEndListing2;
   for (;;) {
-    if (listing.linesRead != 0 || endTest == EndTest::beforeEveryRead) {
-      atStep(testSite);
-      if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
+    // A line held whole is taken without a call that could fail, and the listing has not ended.
+    std::optional<std::string_view> text = channels.heldLine(listing.channel);
+    if (!text) {
+      if (listing.linesRead != 0 || endTest == EndTest::beforeEveryRead) {
+        atStep(testSite);
+        if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
+      }
+      atStep(readSite);
+      text = channels.nextLine(listing.channel, listing.room);
     }
-    atStep(readSite);
-    const std::string_view text = channels.nextLine(listing.channel, listing.room);
     if (++listing.linesRead == 1) [[unlikely]] {
-      listing.firstLineHoldsLf = text.find('\n') != std::string_view::npos;
+      listing.firstLineHoldsLf = text->find('\n') != std::string_view::npos;
     }
-    if (first && passedOverInListing1(text)) continue;  // a listing-1 line that begins with a space
-    const PackedKey key = packedKey(text, first);
+    if (first && passedOverInListing1(*text))
+      continue;  // a listing-1 line that begins with a space
+    const PackedKey key = packedKey(*text, first);
     if (key.order < listing.greatestOrder) [[unlikely]] {
       noteOrderBreak(listing, key.order);
     } else {
       listing.greatestOrder = key.order;
     }
-    listing.line = text;
-    listing.key = text.substr(0, key.length);
+    listing.line = *text;
+    listing.key = text->substr(0, key.length);
     listing.keyOrder = key.order;
     return EntryResult::entryRead;
   }

@@ -8,9 +8,8 @@
 namespace twolist {
 namespace {
 
-constexpr std::string_view kProgressBlank =
-    "                                                             ";
-static_assert(kProgressBlank.size() == 61);
+// Columns 2 to 62 of the progress row are blanked before each pair of keys.
+constexpr std::size_t kProgressWidth = 61;
 
 struct Pass;
 
@@ -152,8 +151,9 @@ void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
 
 // One forward sweep: the pair step reads an entry of listing 1, then one of listing 2; the
 // compare step applies the pass's rules, which go back to the pair step or read on in one
-// listing. The first read that finds either listing at its end ends the sweep.
-void sweep(Pass& pass) {
+// listing. The first read that finds either listing at its end ends the sweep. Its reads are
+// taken in line (flatten): they come for every line, and their calls cost a twentieth of a run.
+[[gnu::flatten]] void sweep(Pass& pass) {
   Move move = Move::pairStep;
   for (;;) {
     switch (move) {
@@ -228,12 +228,13 @@ void runPass(Console& console, ChannelTable& channels, const ListingNames& names
 void showProgress(Console& console, PassTag tag, const callsite::PassSites& sites,
                   std::string_view key1, std::string_view key2) {
   atStep(sites.locateProgress);
-  console.locate(kProgressRow, 2);
-  console.printLine(kProgressBlank);
+  console.printBlankLineAt(kProgressRow, 2, kProgressWidth);
   atStep(sites.locateProgressKeys);
-  console.locate(kProgressRow, 2);
-  if (tag != PassTag::co) console.printZoned(key1);
-  console.printLine(key2);
+  if (tag == PassTag::co) {
+    console.printLineAt(kProgressRow, 2, key2);
+  } else {
+    console.printZonedLineAt(kProgressRow, 2, key1, key2);
+  }
 }
 
 void runPasses(Console& console, ChannelTable& channels, const ListingNames& names,

@@ -16,8 +16,37 @@ namespace {
 
 using host::FileFailure;
 
-constexpr char kCr = 0x0D;
-constexpr char kLf = 0x0A;
+// The line gathered across reads, in the caller's room.
+class GatheredLine {
+ public:
+  explicit GatheredLine(std::string& room) : line_(room) { line_.clear(); }
+
+  // Bytes of the line; a line longer than the longest is error 5.
+  void take(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (line_.size() + bytes.size() > ChannelTable::kLongestLine) raiseError(kIllegalFunctionCall);
+    line_.append(bytes);
+    tookAny_ = true;
+    afterLf_ = bytes.back() == '\n';
+  }
+  // A byte was used up that ends the line or is dropped.
+  void tookByte() { tookAny_ = true; }
+  void dropped() { afterLf_ = false; }
+  // Whether the last byte of the line is an LF, so that a CR after it is a byte of the line.
+  bool afterLf() const { return afterLf_; }
+
+  std::string_view text() const { return line_; }
+  // The data ended: so does the line, unless there was none left to read at all.
+  std::string_view endedWithTheData() const {
+    if (!tookAny_) raiseError(kInputPastEnd);
+    return line_;
+  }
+
+ private:
+  std::string& line_;
+  bool tookAny_ = false;
+  bool afterLf_ = false;
+};
 
 // The hardware failures, and the host running out of memory, which end any operation with their
 // own number.
@@ -104,10 +133,9 @@ FileChannel& ChannelTable::openOn(int channel) {
   return *open;
 }
 
-FileChannel& ChannelTable::inputOn(int channel) {
-  FileChannel& open = openOn(channel);
-  if (open.mode != ChannelMode::input) raiseError(kBadFileMode);
-  return open;
+void ChannelTable::refuseInput(int channel) {
+  openOn(channel);
+  raiseError(kBadFileMode);
 }
 
 void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode mode) {
@@ -159,6 +187,11 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
   made->isDevice = isDevice;
   made->dataLeft = true;
   made->truncatePending = mode == ChannelMode::output && !isDevice;
+  // Bytes handed out in place would not show a write through another channel to the same file.
+  made->readsInPlace = mode == ChannelMode::input && !isDevice &&
+                       std::none_of(channels_.begin(), channels_.end(), [&](const auto& open) {
+                         return open && !open->isDevice && open->identity == status.identity;
+                       });
   made->path = std::move(path);
   channels_[static_cast<std::size_t>(channel)] = std::move(made);
   owned.release();
@@ -211,9 +244,13 @@ host::FileHandle ChannelTable::createHost(const std::string& hostPath) {
 
 bool ChannelTable::refill(FileChannel& channel) {
   std::size_t count = 0;
-  if (const FileFailure failure =
-          files_.read(channel.handle, channel.buffer.data(), channel.capacity(), count);
-      failure != FileFailure::none) {
+  const FileFailure failure =
+      channel.readsInPlace
+          ? files_.readInPlace(channel.handle, channel.buffer.data(), channel.capacity(),
+                               channel.held, count)
+          : files_.read(channel.handle, channel.buffer.data(), channel.capacity(), count);
+  if (failure != FileFailure::none) {
+    channel.held = channel.buffer.data();
     raiseError(transferError(failure, channel.isDevice));
   }
   if (count == 0) {
@@ -225,74 +262,52 @@ bool ChannelTable::refill(FileChannel& channel) {
   return true;
 }
 
-std::string_view ChannelTable::nextLine(int channel, std::string& room) {
-  const StepInUse step;
-  FileChannel& in = inputOn(channel);
-  // The bytes that stop the sweep through the buffer: CR, LF, NUL and, in a disk file, the end
-  // mark (a device has none, so CR stands in its place).
-  const char endMark = in.isDevice ? kCr : kEndMark;
-  // Most lines lie whole in the buffer with their CR LF: they are taken in one step.
-  if (in.dataLeft && in.bufferPos < in.bufferCount) {
-    const char* const begin = in.buffer.data() + in.bufferPos;
-    const char* const end = in.buffer.data() + in.bufferCount;
-    const char* const stop = bytes::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
-    if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf) {
-      const auto length = static_cast<std::size_t>(stop - begin);
-      in.bufferPos += length + 2;
-      return {begin, length};
-    }
-  }
-  std::string& line = room;
-  line.clear();
-  bool afterLf = false;  // the last byte taken was an LF of the line
-  bool tookAny = false;
-  const auto grow = [&](const char* bytes, std::size_t size) {
-    if (line.size() + size > kLongestLine) raiseError(kIllegalFunctionCall);
-    line.append(bytes, size);
-  };
+// The rest of the line, when the bytes held do not hold it whole with its CR LF: the line ends
+// at a CR, at an end mark (which stays unread) or at the end of the data. LF is a byte of the
+// line, and a CR right after such an LF too; NUL is dropped.
+std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
+  GatheredLine line{room};
   for (;;) {
-    if (!byteWaits(in)) {
-      if (!tookAny) raiseError(kInputPastEnd);
-      return line;
-    }
-    const char* const begin = in.buffer.data() + in.bufferPos;
-    const char* const end = in.buffer.data() + in.bufferCount;
-    const char* const stop = bytes::findAnyOf(begin, end, kCr, kLf, '\0', endMark);
-    if (stop != begin) {
-      grow(begin, static_cast<std::size_t>(stop - begin));
-      afterLf = false;
-      tookAny = true;
-    }
-    in.bufferPos = static_cast<std::size_t>(stop - in.buffer.data());
-    if (stop == end) continue;
-
-    const char b = *stop;
-    if (b == kEndMark) {  // stays unread: the data end here
+    if (!byteWaits(in)) return line.endedWithTheData();
+    line.take(takeRun(in));
+    if (in.bufferPos == in.bufferCount) continue;  // the run went on to the end of what is held
+    const char stop = in.held[in.bufferPos];
+    if (stop == kEndMark) {  // stays unread: the data end here
       in.dataLeft = false;
-      if (!tookAny) raiseError(kInputPastEnd);
-      return line;
+      return line.endedWithTheData();
     }
     ++in.bufferPos;
-    tookAny = true;
-    if (b == kCr && !afterLf) {
-      // The byte after the CR: an LF goes with it, an end mark ends the data, any other byte
-      // begins the next line.
-      if (byteWaits(in)) {
-        const char next = in.buffer[in.bufferPos];
-        if (next == kLf) {
-          ++in.bufferPos;
-        } else if (next == kEndMark && !in.isDevice) {
-          in.dataLeft = false;
-        }
-      }
-      return line;
+    line.tookByte();
+    if (stop == kCr && !line.afterLf()) {
+      passLineEnd(in);
+      return line.text();
     }
-    if (b == kCr || b == kLf) {
-      grow(&b, 1);
-      afterLf = b == kLf;
+    if (stop == kCr || stop == kLf) {
+      line.take({&stop, 1});
     } else {
-      afterLf = false;  // a NUL, dropped
+      line.dropped();  // a NUL
     }
+  }
+}
+
+// The bytes from the next one up to the first that ends or changes the line, or to the end of
+// what is held.
+std::string_view ChannelTable::takeRun(FileChannel& in) {
+  const char* const begin = in.held + in.bufferPos;
+  const char* const stop = findStop(in);
+  in.bufferPos = static_cast<std::size_t>(stop - in.held);
+  return {begin, static_cast<std::size_t>(stop - begin)};
+}
+
+// After the CR that ends a line: an LF goes with it, an end mark in a disk file ends the data,
+// any other byte begins the next line.
+void ChannelTable::passLineEnd(FileChannel& in) {
+  if (!byteWaits(in)) return;
+  const char next = in.held[in.bufferPos];
+  if (next == kLf) {
+    ++in.bufferPos;
+  } else if (next == kEndMark && !in.isDevice) {
+    in.dataLeft = false;
   }
 }
 
@@ -301,7 +316,7 @@ std::string_view ChannelTable::nextLine(int channel, std::string& room) {
 bool ChannelTable::atEndWithRefill(int channel) {
   FileChannel& in = inputOn(channel);
   if (!byteWaits(in)) return true;
-  if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {
+  if (!in.isDevice && in.held[in.bufferPos] == kEndMark) {
     in.dataLeft = false;
     return true;
   }
@@ -312,6 +327,15 @@ void ChannelTable::writeLine(int channel, std::string_view text) {
   const StepInUse step;
   FileChannel& out = openOn(channel);
   if (out.mode != ChannelMode::output) raiseError(kBadFileMode);
+  // Most lines fit in what is left of a disk file's buffer: no write-out comes between their bytes.
+  if (!out.isDevice && text.size() + 2 <= out.capacity() - out.bufferPos) {
+    char* const at = out.buffer.data() + out.bufferPos;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = kCr;
+    at[text.size() + 1] = kLf;
+    out.bufferPos += text.size() + 2;
+    return;
+  }
   // A signal that ends the run while the line is put waits until the whole line is in: no report
   // ends in the middle of a line.
   std::optional<host::EndingSignal> signal;

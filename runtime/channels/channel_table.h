@@ -5,8 +5,10 @@
 // Lines read end at a CR (an LF right after it is consumed with it); an LF is an ordinary byte of
 // the line, and so is a CR right after such an LF; NUL bytes are dropped; in a disk file 0x1A
 // ends the data and is never consumed. Lines written end with CR LF and nothing else. Disk files
-// move through a 512-byte buffer with one host read or write per block; devices (character
-// devices and FIFOs) move one byte at a time and know no end mark. An output file keeps its old
+// are written through a 512-byte buffer with one host write per block, and read a block at a
+// time, or in place as much as the file system holds read ahead (readInPlace) while no other
+// channel has the file open; devices (character devices and FIFOs) move one byte at a time and
+// know no end mark. An output file keeps its old
 // content until its buffer is first written out, when it is cut to length zero; when that cut
 // fails, the file keeps its old content for good (later write-outs drop their bytes). A signal
 // that ends the run during a host call (host::EndingSignal) leaves through the table with the
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/bytes/byte_search.h"
 #include "runtime/channels/channel_mode.h"
 #include "runtime/channels/file_channel.h"
 #include "runtime/errors/run_time_error.h"
@@ -46,14 +49,29 @@ class ChannelTable {
   // The next line of an input channel, without its line end. The text stays valid until the next
   // call on the channel: it lies in the channel's buffer, or, when the buffer does not hold it
   // whole, in room, where it is gathered. On a failure room holds an unspecified part of it.
-  std::string_view nextLine(int channel, std::string& room);
+  std::string_view nextLine(int channel, std::string& room) {
+    const StepInUse step;
+    FileChannel& in = inputOn(channel);
+    if (const char* const end = lineEndHeld(in)) return takeHeldLine(in, end);
+    return gatherLine(in, room);
+  }
+  // The next line when the bytes held have it whole with its CR LF, so that atEnd would answer
+  // false and nextLine take it without a host call; otherwise nothing, and nothing is used up.
+  // Never fails: a channel that is not open for input has no line held.
+  std::optional<std::string_view> heldLine(int channel) {
+    FileChannel* const in = find(channel);
+    if (in == nullptr || in->mode != ChannelMode::input) return std::nullopt;
+    const char* const cr = lineEndHeld(*in);
+    if (cr == nullptr) return std::nullopt;
+    return takeHeldLine(*in, cr);
+  }
   // Whether the next nextLine would find no data; uses up no byte. Asked before every line, so
   // a byte that waits in an input channel's buffer is answered here, without a call.
   bool atEnd(int channel) {
     const StepInUse step;
     const FileChannel* const in = find(channel);
     if (in != nullptr && in->mode == ChannelMode::input && in->dataLeft &&
-        in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {
+        in->bufferPos < in->bufferCount && in->held[in->bufferPos] != kEndMark) {
       return false;
     }
     return atEndWithRefill(channel);
@@ -77,11 +95,47 @@ class ChannelTable {
     return isNumber(channel) ? channels_[static_cast<std::size_t>(channel)].get() : nullptr;
   }
   static bool isNumber(int channel) { return channel >= 1 && channel <= kLastChannel; }
+  static constexpr char kCr = 0x0D;
+  static constexpr char kLf = 0x0A;
   static constexpr char kEndMark = 0x1A;
 
   bool atEndWithRefill(int channel);
   FileChannel& openOn(int channel);
-  FileChannel& inputOn(int channel);
+  FileChannel& inputOn(int channel) {
+    FileChannel* const open = find(channel);
+    if (open != nullptr && open->mode == ChannelMode::input) return *open;
+    refuseInput(channel);
+  }
+  [[noreturn]] void refuseInput(int channel);
+
+  // The first byte from the next one on that ends or changes a line: CR, LF, NUL and, in a disk
+  // file, the end mark (a device has none); the end of what is held when there is none.
+  static const char* findStop(const FileChannel& in) {
+    const char* const end = in.held + in.bufferCount;
+    // Every such byte is at most the end mark: the search passes over the rest in one sweep and
+    // looks again after the rare other control byte.
+    for (const char* p = in.held + in.bufferPos;; ++p) {
+      p = bytes::findInRange(p, end, 0, kEndMark);
+      if (p == end || *p == kCr || *p == kLf || *p == '\0' || (*p == kEndMark && !in.isDevice)) {
+        return p;
+      }
+    }
+  }
+  // Most lines lie whole in what is held, with their CR LF: where that CR is, or null.
+  static const char* lineEndHeld(const FileChannel& in) {
+    if (!in.dataLeft) return nullptr;
+    const char* const stop = findStop(in);
+    const char* const end = in.held + in.bufferCount;
+    return end - stop >= 2 && stop[0] == kCr && stop[1] == kLf ? stop : nullptr;
+  }
+  static std::string_view takeHeldLine(FileChannel& in, const char* cr) {
+    const char* const begin = in.held + in.bufferPos;
+    in.bufferPos = static_cast<std::size_t>(cr + 2 - in.held);
+    return {begin, static_cast<std::size_t>(cr - begin)};
+  }
+  std::string_view gatherLine(FileChannel& in, std::string& room);
+  std::string_view takeRun(FileChannel& in);
+  void passLineEnd(FileChannel& in);
   host::FileHandle openHost(const std::string& path, ChannelMode mode);
   host::FileHandle createHost(const std::string& hostPath);
   // Makes sure a byte waits in the buffer; false at the end of the data, which is for good.

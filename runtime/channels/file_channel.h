@@ -13,6 +13,11 @@ namespace twolist {
 struct FileChannel {
   static constexpr std::size_t kBufferSize = 512;
 
+  FileChannel() = default;
+  // held may point into the channel itself.
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+
   int number = 0;
   ChannelMode mode = ChannelMode::input;
   host::FileHandle handle = -1;
@@ -22,7 +27,11 @@ struct FileChannel {
   bool truncatePending = false;  // output: the file is still to be cut at its first write-out
   bool cutRefused = false;       // output: the cut failed; nothing is ever written over the file
   std::array<char, kBufferSize> buffer{};
-  std::size_t bufferCount = 0;  // input: bytes the last read placed in the buffer
+  // input: where the bytes of the last read lie, the buffer or, when the file system hands out
+  // what it has read ahead in place, there (readsInPlace: no other channel has the file open)
+  const char* held = buffer.data();
+  bool readsInPlace = false;
+  std::size_t bufferCount = 0;  // input: bytes the last read placed at held
   std::size_t bufferPos = 0;    // input: next byte to take; output: bytes waiting
   std::string path;             // the normalised name, as "C:\UL.DAT"
 

@@ -1,5 +1,8 @@
 #include "runtime/console/console.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "runtime/console/batching_key_reader.h"
@@ -40,13 +43,17 @@ void Console::clearScreen() {
   changed();
 }
 
-void Console::locate(int row, int column) {
-  const StepInUse step;
+void Console::place(int row, int column) {
   const bool rowValid =
       (row >= 1 && row <= kWindowBottom) || (row == kScreenRows && !screen_.keyLineOn());
   if (!rowValid || column < 1 || column > kScreenColumns) raiseError(kIllegalFunctionCall);
   teletype_.followCursor();
   screen_.moveTo(row, column);
+}
+
+void Console::locate(int row, int column) {
+  const StepInUse step;
+  place(row, column);
   changed();
 }
 
@@ -82,6 +89,104 @@ void Console::printZoned(std::string_view text) {
     output().lineEnd();
   }
   changed();
+}
+
+namespace {
+
+// Whether the first `size` bytes of the line hold a control code (a byte below 32), taken eight
+// at a time: the fields are a few bytes long, too short for the byte search to pay.
+bool holdsControlCode(std::array<char, host::kScreenColumns + 8>& line, std::size_t size) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  std::memset(line.data() + size, ' ', 8);  // the rest of the last word: glyphs
+  for (std::size_t at = 0; at < size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + at, sizeof word);
+    // The high bit of a byte below 32 is set in word - 32 and clear in word; a byte at or above
+    // 32 that a borrow reaches lies above a byte below 32, which decides it already.
+    if (((word - 32 * kEachByte) & ~word & (0x80 * kEachByte)) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A line of the progress row's kind is a few short fields that fit the row and hold glyphs only,
+// one for each entry the passes report: composed here, it goes to the route in one write.
+bool Console::printFieldsDirectly(std::string_view first, std::string_view second, bool zoned) {
+  // The columns before the fields (0 to 80), as fitCheck and printZoned count them.
+  const long start = (outputIsScreen_ ? screen_.column() : redirectedRoute_.column()) - 1;
+  long padding = 0;
+  if (zoned) {
+    // printZoned: the first field, then blanks to the next zone, which must not end the line.
+    const long afterFirst = start + static_cast<long>(first.size());
+    if (afterFirst > kScreenColumns) return false;
+    padding = kZoneWidth - afterFirst % kZoneWidth;
+    if (kScreenColumns - afterFirst < padding + kZoneWidth) return false;
+  }
+  const long before = zoned ? start + static_cast<long>(first.size()) + padding : start;
+  if (before + static_cast<long>(second.size()) > kScreenColumns) return false;
+
+  ComposedLine line;
+  char* at = line.data();
+  if (zoned) {
+    std::memcpy(at, first.data(), first.size());
+    at += first.size();
+    std::memset(at, ' ', static_cast<std::size_t>(padding));
+    at += padding;
+  }
+  std::memcpy(at, second.data(), second.size());
+  at += second.size();
+  if (holdsControlCode(line, static_cast<std::size_t>(at - line.data()))) return false;
+  putComposedLine(line, static_cast<std::size_t>(at - line.data()));
+  return true;
+}
+
+void Console::putComposedLine(ComposedLine& line, std::size_t glyphs) {
+  teletype_.followCursor();
+  if (outputIsScreen_) {
+    screen_.putGlyphs({line.data(), glyphs});
+    screen_.lineEnd();
+  } else {
+    line[glyphs] = '\r';
+    line[glyphs + 1] = '\n';
+    redirectedRoute_.writeEndedLine({line.data(), glyphs + 2});
+  }
+}
+
+void Console::printBlankLineAt(int row, int column, std::size_t width) {
+  const StepInUse step;  // a call at the progress row's step
+  place(row, column);
+  const long start = (outputIsScreen_ ? screen_.column() : redirectedRoute_.column()) - 1;
+  if (start + static_cast<long>(width) > kScreenColumns) {
+    printLine(std::string(width, ' '));
+    return;
+  }
+  ComposedLine line;
+  std::memset(line.data(), ' ', width);
+  putComposedLine(line, width);
+  changed();
+}
+
+void Console::printLineAt(int row, int column, std::string_view text) {
+  const StepInUse step;  // a call at the progress row's step
+  place(row, column);
+  if (printFieldsDirectly({}, text, false)) {
+    changed();
+    return;
+  }
+  printLine(text);
+}
+
+void Console::printZonedLineAt(int row, int column, std::string_view first,
+                               std::string_view second) {
+  const StepInUse step;  // a call at the progress row's step
+  place(row, column);
+  if (printFieldsDirectly(first, second, true)) {
+    changed();
+    return;
+  }
+  printZoned(first);
+  printLine(second);
 }
 
 // ---- keyboard entry ----

@@ -8,6 +8,7 @@
 // Failures end the program through raiseError (locate: kIllegalFunctionCall; redirected input
 // ended: kInputPastEnd) and the break keys through breakProgram.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -56,6 +57,13 @@ class Console {
   // The same, the first line typed by the keys of typed (a host text) and Enter, as if they
   // came from the keyboard; a line asked again is typed as before.
   std::string inputItem(std::string_view prompt, std::string_view typed);
+  // locate(row, column) and printLine(text) in one call; the same bytes, cells and cursor.
+  void printLineAt(int row, int column, std::string_view text);
+  // The same for a text of `width` blanks.
+  void printBlankLineAt(int row, int column, std::size_t width);
+  // locate(row, column), printZoned(first) and printLine(second) in one call; the same bytes,
+  // cells and cursor.
+  void printZonedLineAt(int row, int column, std::string_view first, std::string_view second);
 
   // The run time's own messages (error report, "*Break*", key prompt): raw to standard output, or,
   // when that is the screen, drawn as plain character output from the cursor (CR, LF, and an LF on
@@ -86,10 +94,20 @@ class Console {
 
  private:
   OutputRoute& output();
+  // locate without telling the display.
+  void place(int row, int column);
   void fitCheck(std::size_t length);
   // Writes text from the cursor on, on a new line first when it does not fit what is left of a
   // line already begun.
   void writeFitted(std::string_view text);
+  // The fields at the cursor as printZoned (all but the last) and printLine (the last) put them,
+  // in one write, when they fit the row and hold no control code; false when the print family
+  // must take them one by one.
+  bool printFieldsDirectly(std::string_view first, std::string_view second, bool zoned);
+  // A row's glyphs and room after them, for the line end or a word of blanks.
+  using ComposedLine = std::array<char, host::kScreenColumns + 8>;
+  // The glyphs at the cursor, then the line end, in one write to the route.
+  void putComposedLine(ComposedLine& line, std::size_t glyphs);
   std::string inputItem(std::string_view prompt, KeySource* given);
   std::string editLine(KeySource* given);
   void changed();

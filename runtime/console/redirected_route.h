@@ -24,6 +24,11 @@ class RedirectedRoute final : public OutputRoute {
 
   // Writes bytes exactly as given, LF included, still counting the column.
   void writeRaw(std::string_view bytes) { put(bytes, false); }
+  // Writes a line that holds no byte of TAB, LF, VT, FF and CR before its closing CR LF.
+  void writeEndedLine(std::string_view line) {
+    streams_.writeOutput(line);
+    column_ = 1;
+  }
 
  private:
   void put(std::string_view bytes, bool lfEndsLine);

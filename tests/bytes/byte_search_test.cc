@@ -9,14 +9,6 @@ namespace twolist::bytes {
 namespace {
 
 // What a byte-by-byte scan finds, to hold the sixteen-at-a-time search to.
-std::size_t firstOfFour(const std::string& s, const char (&set)[4]) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    for (const char c : set) {
-      if (s[i] == c) return i;
-    }
-  }
-  return s.size();
-}
 std::size_t firstInRange(const std::string& s, std::uint8_t low, std::uint8_t high) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(s[i]);
@@ -28,7 +20,6 @@ std::size_t firstInRange(const std::string& s, std::uint8_t low, std::uint8_t hi
 // Every length up to past two blocks of sixteen, every place of the sought byte in it (and none),
 // the text starting at every offset of a block, and neighbours of the sought bytes around it.
 TEST(ByteSearch, FindsWhatAByteByByteScanFinds) {
-  const char stops[4] = {'\r', '\n', '\0', '\x1A'};
   // Bytes next to the sought ones, and high bytes, which a signed comparison would mistake.
   const std::string filler = "\x0B\x0C\x0E\x19\x1B\x80\xFF\x8D\x8A\x9A abc";
   for (std::size_t offset = 0; offset < 16; ++offset) {
@@ -45,9 +36,9 @@ TEST(ByteSearch, FindsWhatAByteByByteScanFinds) {
           SCOPED_TRACE("offset " + std::to_string(offset) + " length " + std::to_string(length) +
                        " place " + std::to_string(place) + " byte " +
                        std::to_string(static_cast<int>(sought)));
-          EXPECT_EQ(static_cast<std::size_t>(
-                        findAnyOf(begin, end, stops[0], stops[1], stops[2], stops[3]) - begin),
-                    firstOfFour(body, stops));
+          // The line reader's stops: every byte up to the end mark.
+          EXPECT_EQ(static_cast<std::size_t>(findInRange(begin, end, 0, 0x1A) - begin),
+                    firstInRange(body, 0, 0x1A));
           EXPECT_EQ(static_cast<std::size_t>(findInRange(begin, end, 9, 13) - begin),
                     firstInRange(body, 9, 13));
         }

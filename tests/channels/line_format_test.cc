@@ -123,6 +123,33 @@ TEST(LineFormat, ReadsTheSameWhenTheHostReadsLess) {
   }
 }
 
+// The listing reader takes a line that the buffer holds whole through heldLine, without atEnd
+// and nextLine: whatever it takes so must be what the rules give, and the rest is left to them.
+TEST(LineFormat, HeldLinesAreTheLinesTheRulesGive) {
+  for (const ReadCase& c : readCases()) {
+    FakeFileSystem files;
+    files.addFile("IN.TXT", c.content);
+    ChannelTable channels(files);
+    channels.openChannel("in.txt", 1, ChannelMode::input);
+    EXPECT_FALSE(channels.heldLine(1));  // nothing is held before the first read
+    EXPECT_EQ(files.calls(Call::read), 0);
+    Lines lines;
+    if (channels.atEnd(1)) lines.emplace_back("(at end)", true);
+    for (;;) {
+      std::string line;
+      if (const auto held = channels.heldLine(1)) {
+        line = *held;
+      } else if (channels.atEnd(1)) {
+        break;
+      } else {
+        line = readLine(channels, 1);
+      }
+      lines.emplace_back(std::move(line), channels.atEnd(1));
+    }
+    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.content);
+  }
+}
+
 TEST(LineFormat, ReadsOneBlockPerHostRead) {
   FakeFileSystem files;
   files.addFile("IN.TXT", std::string(1000, 'a') + "\r\n" + std::string(1046, 'b'));

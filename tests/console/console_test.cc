@@ -85,6 +85,87 @@ TEST_F(ConsoleTest, ProgressRowIsBlankedWithoutScrolling) {
   EXPECT_EQ(row(20), "#" + std::string(61, ' ') + std::string(8, '#'));
 }
 
+// printLineAt, printZonedLineAt and printBlankLineAt take a short way for short fields of
+// glyphs; whichever way they take, they must leave what locate, printZoned and printLine leave:
+// the same cells, cursor and bytes on either route.
+TEST(ConsoleLineAtTest, LeavesWhatLocateAndThePrintFamilyLeave) {
+  enum class Call { line, zoned, blanks };  // blanks: as many as second is long
+  struct Case {
+    const char* what;
+    bool toScreen;
+    std::string lead;  // printed first, from row 1
+    int row;
+    int column;
+    Call call;
+    std::string first;
+    std::string second;
+  };
+  const std::string blanks(61, ' ');
+  const Case cases[] = {
+      {"the blanked progress row", true, "", 20, 2, Call::blanks, "", blanks},
+      {"blanks that do not fit", true, "", 20, 30, Call::blanks, "", blanks},
+      {"a line of blanks", true, "", 20, 2, Call::line, "", blanks},
+      {"two keys", true, "", 20, 2, Call::zoned, "LONGNAME", std::string(48, 'K')},
+      {"an empty first field", true, "", 20, 2, Call::zoned, "", "B"},
+      {"glyphs of the upper half", true, "", 20, 2, Call::zoned, "\xB0\xDB", "\xC9"},
+      {"a control code in the first field", true, "", 20, 2, Call::zoned, "\tAB", "C"},
+      {"the last control code", true, "", 20, 2, Call::zoned, "AB", "C\x1F"},
+      {"DEL, a glyph", true, "", 20, 2, Call::zoned, "\x7F", " \x20"},
+      {"a control code far into a field", true, "", 20, 2, Call::zoned, "A",
+       std::string(40, 'K') + "\x07" + std::string(7, 'K')},
+      {"a control code in the second field", true, "", 20, 2, Call::line, "", "A\nB\x0c"},
+      {"a first field past the last zone", true, "", 5, 60, Call::zoned, "x", "y"},
+      {"a second field that does not fit", true, "", 10, 20, Call::line, "", std::string(70, 'x')},
+      {"a second field up to column 80", true, "", 10, 11, Call::zoned, "ab", std::string(56, 'z')},
+      {"the last row of the window", true, "", 24, 2, Call::zoned, "A", "B"},
+      {"redirected, two keys", false, "", 20, 2, Call::zoned, "LONGNAME", "KEY"},
+      {"redirected, from column 6", false, "12345", 20, 2, Call::zoned, "AB", "CD"},
+      {"redirected blanks from column 6", false, "12345", 20, 2, Call::blanks, "", blanks},
+      {"redirected blanks after a long line", false, std::string(75, 'q'), 20, 2, Call::blanks, "",
+       blanks},
+      {"redirected, a long line before", false, std::string(75, 'q'), 20, 2, Call::line, "",
+       blanks},
+      {"redirected, a control code", false, "", 20, 2, Call::zoned, "A\rB", "C\tD"},
+  };
+  struct Side {
+    explicit Side(const Case& c) {
+      streams.outputConsole = c.toScreen;
+      console.decideRoutes();
+      console.clearScreen();
+      console.printText(c.lead);
+    }
+    fakes::FakeDisplay display;
+    fakes::FakeKeyboard keyboard;
+    fakes::FakeStreams streams;
+    Console console{display, keyboard, streams};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Side stepwise(c);
+    stepwise.console.locate(c.row, c.column);
+    if (c.call == Call::zoned) stepwise.console.printZoned(c.first);
+    stepwise.console.printLine(c.second);
+    Side atOnce(c);
+    switch (c.call) {
+      case Call::line: atOnce.console.printLineAt(c.row, c.column, c.second); break;
+      case Call::zoned: atOnce.console.printZonedLineAt(c.row, c.column, c.first, c.second); break;
+      case Call::blanks: atOnce.console.printBlankLineAt(c.row, c.column, c.second.size()); break;
+    }
+    for (int r = 1; r <= host::kScreenRows; ++r) {
+      EXPECT_EQ(rowText(atOnce.console.cells(), r), rowText(stepwise.console.cells(), r)) << r;
+    }
+    EXPECT_EQ(atOnce.console.row(), stepwise.console.row());
+    EXPECT_EQ(atOnce.console.column(), stepwise.console.column());
+    EXPECT_EQ(atOnce.display.last.row, stepwise.display.last.row);
+    EXPECT_EQ(atOnce.display.last.column, stepwise.display.last.column);
+    EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
+    // The redirected column goes on the same: a zone after it lands in the same place.
+    atOnce.console.printZoned("z");
+    stepwise.console.printZoned("z");
+    EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
+  }
+}
+
 TEST_F(ConsoleTest, TextWindowScrollsAndRowTwentyFiveStays) {
   start();
   console.locate(25, 1);

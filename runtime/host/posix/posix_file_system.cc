@@ -229,20 +229,40 @@ FileFailure PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t s
     }
   }
   ReadAhead& ahead = found->second;
-  if (ahead.lostPlace != 0) return failureOfErrno(ahead.lostPlace, ErrnoScope::file);
-  if (ahead.position == ahead.end) {
-    if (pulse_ != nullptr) pulse_->beat();
-    // What another handle gathered for this file comes before what the host hands out.
-    writeOutGathered(&ahead.identity);
-    ahead.data.resize(kReadAheadSize);
-    const ssize_t got = retried([&] { return ::read(handle, ahead.data.data(), kReadAheadSize); });
-    if (got < 0) return lastFailure();
-    ahead.position = 0;
-    ahead.end = static_cast<std::size_t>(got);
+  if (const FileFailure failure = fillReadAhead(handle, ahead); failure != FileFailure::none) {
+    return failure;
   }
   count = std::min(size, ahead.end - ahead.position);
   std::copy_n(ahead.data.begin() + static_cast<std::ptrdiff_t>(ahead.position), count, buffer);
   ahead.position += count;
+  return FileFailure::none;
+}
+
+FileFailure PosixFileSystem::readInPlace(FileHandle handle, char* block, std::size_t size,
+                                         const char*& data, std::size_t& count) {
+  const auto found = readAheads_.find(handle);
+  if (found == readAheads_.end()) return FileSystem::readInPlace(handle, block, size, data, count);
+  ReadAhead& ahead = found->second;
+  if (const FileFailure failure = fillReadAhead(handle, ahead); failure != FileFailure::none) {
+    return failure;
+  }
+  data = ahead.data.data() + ahead.position;
+  count = ahead.end - ahead.position;
+  ahead.position = ahead.end;
+  return FileFailure::none;
+}
+
+FileFailure PosixFileSystem::fillReadAhead(FileHandle handle, ReadAhead& ahead) {
+  if (ahead.lostPlace != 0) return failureOfErrno(ahead.lostPlace, ErrnoScope::file);
+  if (ahead.position != ahead.end) return FileFailure::none;
+  if (pulse_ != nullptr) pulse_->beat();
+  // What another handle gathered for this file comes before what the host hands out.
+  writeOutGathered(&ahead.identity);
+  ahead.data.resize(kReadAheadSize);
+  const ssize_t got = retried([&] { return ::read(handle, ahead.data.data(), kReadAheadSize); });
+  if (got < 0) return lastFailure();
+  ahead.position = 0;
+  ahead.end = static_cast<std::size_t>(got);
   return FileFailure::none;
 }
 

@@ -52,6 +52,9 @@ class PosixFileSystem final : public FileSystem {
   FileFailure statusOf(FileHandle handle, FileStatus& status) override;
   FileFailure prepareDevice(FileHandle handle) override;
   FileFailure read(FileHandle handle, char* buffer, std::size_t size, std::size_t& count) override;
+  // Hands out the rest of what is read ahead, a whole piece at a time.
+  FileFailure readInPlace(FileHandle handle, char* block, std::size_t size, const char*& data,
+                          std::size_t& count) override;
   FileFailure write(FileHandle handle, const char* data, std::size_t size,
                     std::size_t& count) override;
   FileFailure cutAtPosition(FileHandle handle) override;
@@ -76,6 +79,8 @@ class PosixFileSystem final : public FileSystem {
     int lateFailure = 0;  // the errno of a write-out the writer did not ask for, not yet told
   };
 
+  // Makes sure the read-ahead holds a byte, unless the file has ended.
+  FileFailure fillReadAhead(FileHandle handle, ReadAhead& ahead);
   std::string hostPath(const std::string& path) const;
   FileFailure openWith(const std::string& path, int flags, FileHandle& handle);
   void track(FileHandle handle, bool forReading);

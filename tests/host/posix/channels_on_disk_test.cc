@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
@@ -76,6 +77,62 @@ TEST_F(OnDisk, ReadsLinesAcrossBuffersAndAgainAfterReopening) {
     EXPECT_TRUE(channels.atEnd(1));
     channels.closeChannels({1});
   }
+}
+
+// The lines of a listing larger than the pieces the file system reads ahead, one of them with
+// its CR as the last byte of the first piece and its LF as the first of the next.
+TEST_F(OnDisk, ReadsEveryLineOfAListingOfManyPieces) {
+  std::vector<std::string> lines;
+  std::string data;
+  const auto add = [&](std::string line) {
+    data += line + "\r\n";
+    lines.push_back(std::move(line));
+  };
+  while (data.size() < 65500) add(std::string(98, static_cast<char>('A' + lines.size() % 26)));
+  add(std::string(35, 'E'));  // its CR is byte 65,535 of the file
+  for (std::size_t length = 0; data.size() < 3 * 65536; length = (length + 37) % 300) {
+    add(std::string(length, static_cast<char>('a' + lines.size() % 26)));
+  }
+  lines.emplace_back("last");
+  data += "last";
+  put("BIG.LST", data);
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  channels.openChannel("big.lst", 1, kIn);
+  std::string room;
+  for (const std::string& line : lines) {
+    ASSERT_FALSE(channels.atEnd(1));
+    ASSERT_EQ(channels.nextLine(1, room), line);
+  }
+  EXPECT_TRUE(channels.atEnd(1));
+  channels.closeAllChannels();
+}
+
+// A listing opened on a file that a report already has open reads what the report writes out,
+// as soon as its buffer of 512 bytes is used up: no bytes read ahead stand in for them.
+TEST_F(OnDisk, AListingOpenedOnAReportsFileReadsWhatTheReportWroteOut) {
+  std::string old;
+  for (int i = 0; i < 100; ++i) old += "old line\r\n";  // 1,000 bytes, 10 a line
+  put("X.DAT", old);
+  host::PosixFileSystem files(root_);
+  ChannelTable channels(files);
+  channels.openChannel("x.dat", 3, kOut);
+  channels.openChannel("x.dat", 1, kIn);
+  std::string room;
+  EXPECT_EQ(channels.nextLine(1, room), "old line");
+  // The first write-out cuts the file and writes 512 bytes of the new line.
+  channels.writeLine(3, std::string(600, 'n'));
+  int read = 1;
+  std::string last;
+  while (!channels.atEnd(1)) {
+    last = std::string(channels.nextLine(1, room));
+    ++read;
+  }
+  // The buffer held bytes 0 to 511: lines 2 to 51 and "ol" of line 52, after which the file
+  // holds no more bytes than were written out.
+  EXPECT_EQ(read, 52);
+  EXPECT_EQ(last, "ol");
+  channels.closeAllChannels();
 }
 
 TEST_F(OnDisk, NamesReachFilesOnlyThroughTheir83Form) {

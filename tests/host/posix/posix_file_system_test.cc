@@ -130,6 +130,37 @@ TEST_F(PosixFileSystemTest, ThePulseWritesOutWhatWasGatheredOnceTheIntervalHasPa
   EXPECT_EQ(files.close(writer), FileFailure::none);
 }
 
+// In place, a reader gets the rest of what is read ahead at once, a piece of 64 KiB at a time,
+// and reads of either kind go on where the last one stopped.
+TEST_F(PosixFileSystemTest, ReadInPlaceHandsOutWhatIsReadAhead) {
+  std::string data;
+  for (int i = 0; data.size() < 2 * 65536 + 100; ++i) data += static_cast<char>('a' + i % 23);
+  data.resize(2 * 65536 + 100);
+  put("F", data);
+  PosixFileSystem files(root_);
+  FileHandle reader = -1;
+  ASSERT_EQ(files.openForReading("F", reader), FileFailure::none);
+  char block[512];
+  std::string got;
+  // Each step: a read of a block (true) or one in place, and the count it must give.
+  const std::pair<bool, std::size_t> steps[] = {{true, 2}, {false, 65536 - 2}, {false, 65536},
+                                                {true, 7}, {false, 100 - 7},   {false, 0},
+                                                {true, 0}};
+  for (const auto& [ofABlock, expected] : steps) {
+    const char* held = block;
+    std::size_t count = 0;
+    if (ofABlock) {
+      ASSERT_EQ(files.read(reader, block, expected == 0 ? 1 : expected, count), FileFailure::none);
+    } else {
+      ASSERT_EQ(files.readInPlace(reader, block, sizeof block, held, count), FileFailure::none);
+    }
+    EXPECT_EQ(count, expected);
+    got.append(held, count);
+  }
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(files.close(reader), FileFailure::none);
+}
+
 TEST_F(PosixFileSystemTest, ListsAndTellsKinds) {
   put("A.TXT", "a");
   std::filesystem::create_directory(root_ + "/sub");
