@@ -7,15 +7,17 @@
 namespace twolist {
 namespace {
 
-// keyOrder with the letters a to z as capitals.
+// keyOrder with the letters a to z as capitals, all eight bytes at once (it is asked for every
+// name the upload pass reports). Each byte's low seven bits plus 0x1F reach 0x80 from "a" on,
+// plus 0x05 from past "z"; no sum carries into the next byte.
 std::uint64_t foldedOrder(std::uint64_t order) {
-  std::uint64_t folded = 0;
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    auto b = static_cast<std::uint8_t>(order >> shift);
-    if (b >= 'a' && b <= 'z') b = static_cast<std::uint8_t>(b - 'a' + 'A');
-    folded |= std::uint64_t{b} << shift;
-  }
-  return folded;
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+  const std::uint64_t low = order & ~kHighBits;
+  const std::uint64_t fromA = low + (0x80 - 'a') * kEachByte;
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kEachByte;
+  const std::uint64_t small = fromA & ~pastZ & ~order & kHighBits;
+  return order - (small >> 2);  // 0x80 >> 2 is the distance from a small letter to its capital
 }
 
 bool foldedBefore(const KeySpelling& a, const KeySpelling& b) { return a.folded < b.folded; }
