@@ -3,19 +3,14 @@
 // before the run has begun with status 1 and a short message; never an abort, never another
 // error's number.
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "tests/redirected/program_process.h"
+#include "tests/redirected/redirected_run.h"
 #include "tests/support/worked_example.h"
 
 namespace twolist {
@@ -27,39 +22,14 @@ constexpr bool kUnderAddressSanitizer = true;
 constexpr bool kUnderAddressSanitizer = false;
 #endif
 
-struct LimitedRun {
-  std::optional<int> status;  // as waitForProgram tells; nullopt: killed at the deadline
-  std::string output;
-  std::string errors;
-};
-
-LimitedRun runUnder(const ScratchDirectory& dir, rlim_t addressSpace,
-                    const std::vector<std::string>& arguments = {}) {
-  const pid_t child = startProgram(
-      dir,
-      [addressSpace] {
-        const int in = open("typed.in", O_RDONLY);
-        const int out = open("shown.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("errors.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) return false;
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        const rlimit noCore{0, 0};
-        const rlimit limit{addressSpace, addressSpace};
-        return setrlimit(RLIMIT_CORE, &noCore) == 0 && setrlimit(RLIMIT_AS, &limit) == 0;
-      },
-      arguments);
-  LimitedRun run;
-  run.status = waitForProgram(child, std::chrono::steady_clock::now() + std::chrono::seconds(10));
-  if (!run.status) {
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
-  run.output = dir.read("shown.out");
-  run.errors = dir.read("errors.out");
-  return run;
+// A run of the worked example's names under an address-space limit (and no core file).
+RedirectedRun runUnder(const ScratchDirectory& dir, rlim_t addressSpace,
+                       const std::vector<std::string>& arguments = {}) {
+  return RedirectedRun::of(dir, "mine.lst\rboard.lst\r", arguments, [addressSpace] {
+    const rlimit noCore{0, 0};
+    const rlimit limit{addressSpace, addressSpace};
+    return setrlimit(RLIMIT_CORE, &noCore) == 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+  });
 }
 
 // The lowest limit, to within step, at which holds(limit) is true; holds is false at low.
@@ -78,7 +48,6 @@ TEST(MemoryLimitsTest, RunningOutOfMemoryAnywhereIsErrorSevenOrAShortMessage) {
   }
   ScratchDirectory dir;
   WorkedExample::writeListings(dir);
-  dir.write("typed.in", "mine.lst\rboard.lst\r");
   constexpr rlim_t kMiB = 1024 * 1024;
   constexpr rlim_t kStep = 4 * 1024;
   // Just above what the program needs to load: the least that answers --version.
@@ -93,7 +62,7 @@ TEST(MemoryLimitsTest, RunningOutOfMemoryAnywhereIsErrorSevenOrAShortMessage) {
   int sevens = 0;
   for (rlim_t limit = loads; limit <= runs; limit += kStep) {
     SCOPED_TRACE("address space limit " + std::to_string(limit));
-    const LimitedRun run = runUnder(dir, limit);
+    const RedirectedRun run = runUnder(dir, limit);
     ASSERT_TRUE(run.status.has_value()) << "still running at the deadline";
     if (*run.status == 1) {
       EXPECT_EQ(run.errors, "twolist: out of memory\n");

@@ -3,6 +3,7 @@
 // standard error written to files, in a session of its own with no controlling terminal, so
 // that no byte of the run can reach a terminal or be read from one.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,12 @@ struct RedirectedRun {
   // The exit code; minus the signal that ended it; nullopt: killed at the deadline.
   std::optional<int> status;
 
-  // Runs the program in dir with input as its standard input, and the arguments. Waits at most
-  // 10 seconds.
+  // Runs the program in dir with input as its standard input, and the arguments. In the child,
+  // once the streams are in place, limits (exec-safe calls only) may set what the run may use;
+  // false from it ends the child with 126. Waits at most 10 seconds.
   static RedirectedRun of(const ScratchDirectory& dir, std::string_view input,
-                          const std::vector<std::string>& arguments = {});
+                          const std::vector<std::string>& arguments = {},
+                          const std::function<bool()>& limits = {});
 };
 
 }  // namespace twolist
