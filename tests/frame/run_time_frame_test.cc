@@ -66,6 +66,7 @@ TEST_F(RunTimeFrameTest, NormalEndRunsTheEndingAndExitsZero) {
     endProgram();
   });
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(frame.endingNumber(), 0);
   EXPECT_EQ(endingSteps, 1);
   EXPECT_EQ(streams.output, "");
   EXPECT_EQ(system.switchedOff, 1);
@@ -81,6 +82,7 @@ TEST_F(RunTimeFrameTest, RunTimeErrorWritesTheReportAndExitsWithItsNumber) {
     raiseError(kFileNotFound);
   });
   EXPECT_EQ(status, kFileNotFound);
+  EXPECT_EQ(frame.endingNumber(), 0x1035);
   EXPECT_EQ(streams.output, errorReport(kFileNotFound, 0x0114));  // no key prompt when redirected
   EXPECT_EQ(keyboard.keysRead, 0);
   EXPECT_EQ(system.restored, 1);
@@ -153,6 +155,7 @@ TEST_F(RunTimeFrameTest, BreakWritesItsWordAndExits130) {
   keyboard.type("abc\x03");
   const int status = run([this] { console.inputItem("P:"); });
   EXPECT_EQ(status, RunTimeFrame::kBreakStatus);
+  EXPECT_EQ(frame.endingNumber(), 0x800D);
   EXPECT_EQ(streams.output, "P:? *Break*");
   EXPECT_GE(keyboard.discards, 1);
 }
