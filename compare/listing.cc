@@ -69,9 +69,10 @@ struct PackedKey {
 // stands highest in keyOrder.
 constexpr std::uint64_t kLastBlankLedOrder = (std::uint64_t{0x20} << 56) | (~std::uint64_t{0} >> 8);
 
-void noteOrderBreak(Listing& listing, std::uint64_t order) {
-  if (order > kLastBlankLedOrder && listing.orderBreaksAt == 0) {
-    listing.orderBreaksAt = listing.linesRead;
+void noteOrderBreak(const Listing& listing, std::uint64_t order) {
+  ListingFindings* const found = listing.findings;
+  if (found != nullptr && order > kLastBlankLedOrder && found->orderBreaksAt == 0) {
+    found->orderBreaksAt = listing.linesRead;
   }
 }
 
@@ -93,8 +94,8 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
       atStep(readSite);
       text = channels.nextLine(listing.channel, listing.room);
     }
-    if (++listing.linesRead == 1) [[unlikely]] {
-      listing.firstLineHoldsLf = text->find('\n') != std::string_view::npos;
+    if (++listing.linesRead == 1 && listing.findings != nullptr) [[unlikely]] {
+      if (text->find('\n') != std::string_view::npos) listing.findings->lfLineEnds = true;
     }
     if (first && passedOverInListing1(*text))
       continue;  // a listing-1 line that begins with a space

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "compare/call_sites.h"
+#include "compare/findings.h"
 #include "runtime/channels/channel_table.h"
 
 namespace twolist {
@@ -33,14 +34,12 @@ struct Listing {
   std::uint64_t keyOrder = 0;
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
-  // What the reader notices on the way, for the warnings after the run: whether the first line
-  // holds an LF (the listing's lines end with LF alone), the greatest keyOrder so far, and the
-  // number of the first line whose key sorts before an earlier one (0: none yet). Keys that are
-  // empty or begin with a blank are passed over by the passes wherever they stand, so they break
-  // no order.
-  bool firstLineHoldsLf = false;
+  // Where the reader notes what it meets on the way, for the warnings after the run (none: it
+  // notes nothing): an LF in the first line (the listing's lines end with LF alone), and the first
+  // line whose key sorts before the greatest key so far. Keys that are empty or begin with a
+  // blank are passed over by the passes wherever they stand, so they break no order.
+  ListingFindings* findings = nullptr;
   std::uint64_t greatestOrder = 0;
-  std::uint64_t orderBreaksAt = 0;
 };
 
 // The key comparisons of the passes, on the entries' packed keys.

@@ -32,11 +32,6 @@ struct PassPlan {
   void (*listing2Ended)(Pass&);
 };
 
-void keepFindings(ListingFindings& kept, const Listing& listing) {
-  kept.lfLineEnds = kept.lfLineEnds || listing.firstLineHoldsLf;
-  if (kept.orderBreaksAt == 0) kept.orderBreaksAt = listing.orderBreaksAt;
-}
-
 // What one pass works on. The listings start afresh in every pass.
 struct Pass {
   Console& console;
@@ -47,14 +42,12 @@ struct Pass {
   Listing two{kListing2Channel, {}, {}};
 
   Pass(Console& c, ChannelTable& t, const PassPlan& p, RunFindings& f)
-      : console(c), channels(t), plan(p), findings(f) {}
+      : console(c), channels(t), plan(p), findings(f) {
+    one.findings = &f.listing1;
+    two.findings = &f.listing2;
+  }
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
-  // Also when a step fails: what the pass met until then is kept.
-  ~Pass() {
-    keepFindings(findings.listing1, one);
-    keepFindings(findings.listing2, two);
-  }
 
   // Reads the next entry of the listing; false when the listing has ended.
   bool readNext(Listing& listing, EndTest endTest = EndTest::afterFirstRead) {
