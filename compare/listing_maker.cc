@@ -8,27 +8,17 @@
 
 #include "compare/listing.h"
 #include "runtime/channels/file_name.h"
-#include "runtime/host/cp437.h"
 #include "runtime/host/utf8.h"
 
 namespace twolist {
 namespace {
-
-// Names are folded as the channels fold them: the letters a to z only.
-std::string upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // The heading's characters in code page 437; one that it lacks shows as "?".
 std::string headingInCp437(std::string_view heading) {
   std::string spelled;
   for (std::size_t at = 0; at < heading.size();) {
     const host::Utf8Char c = host::decodeUtf8(heading.substr(at));
-    const std::optional<std::uint8_t> b =
-        c.state == host::Utf8Char::State::complete ? host::byteOfGlyph(c.value) : std::nullopt;
+    const std::optional<std::uint8_t> b = host::cp437ByteOf(c);
     spelled += b ? static_cast<char>(*b) : '?';
     at += c.used;
   }
@@ -94,7 +84,7 @@ std::optional<std::string> makeListing(host::FileSystem& files, std::string_view
       made.leftOut.push_back(name + ": holds a character that code page 437 lacks");
       continue;
     }
-    const std::string upper = upperAscii(*spelled);
+    const std::string upper = upperCase(*spelled);
     if (!isPlainComponent(upper)) {
       made.leftOut.push_back(name + ": no 8.3 name (up to 8 characters, a dot and up to 3)");
       continue;

@@ -53,12 +53,6 @@ std::optional<Rooted> rootOf(std::string_view name) {
   return rooted;
 }
 
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upper(c);
-  return result;
-}
-
 // A component as an 8.3 name in upper case: at most 8 bytes, then a dot and at most 3 bytes of
 // extension. The 9th byte begins the extension (a dot after it is a second dot); bytes past the
 // third of the extension are dropped. Nothing when there are two dots.
@@ -153,6 +147,12 @@ Normalised normalise(std::string_view name) {
 }
 
 }  // namespace
+
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = upper(c);
+  return result;
+}
 
 std::string normaliseName(std::string_view name) {
   Normalised result = normalise(name);

@@ -17,6 +17,9 @@ inline constexpr std::size_t kLongestPath = 129;
 // drive other than C.
 std::string normaliseName(std::string_view name);
 
+// The name with the letters a to z in capitals, as names are folded; other bytes as they are.
+std::string upperCase(std::string_view text);
+
 // A name whose first four bytes, in any case, are a device word and whose fifth is a colon.
 bool isDeviceWord(std::string_view name);
 

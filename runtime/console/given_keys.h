@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "runtime/console/key_source.h"
-#include "runtime/host/cp437.h"
 #include "runtime/host/utf8.h"
 
 namespace twolist {
@@ -24,8 +23,7 @@ class GivenKeys final : public KeySource {
     }
     const host::Utf8Char c = host::decodeUtf8(text_.substr(at_));
     at_ += c.used;
-    const std::optional<std::uint8_t> b =
-        c.state == host::Utf8Char::State::complete ? host::byteOfGlyph(c.value) : std::nullopt;
+    const std::optional<std::uint8_t> b = host::cp437ByteOf(c);
     return b ? host::Key::ofByte(*b) : host::Key::named(host::KeyName::refused);
   }
   bool waiting() override { return at_ <= text_.size(); }

@@ -63,12 +63,16 @@ Utf8Char decodeUtf8(std::string_view text) {
   return decodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
+std::optional<std::uint8_t> cp437ByteOf(const Utf8Char& c) {
+  if (c.state != Utf8Char::State::complete) return std::nullopt;
+  return byteOfGlyph(c.value);
+}
+
 std::optional<std::string> cp437NameOf(std::string_view hostName) {
   std::string spelled;
   for (std::size_t at = 0; at < hostName.size();) {
     const Utf8Char c = decodeUtf8(hostName.substr(at));
-    if (c.state != Utf8Char::State::complete) return std::nullopt;
-    const std::optional<std::uint8_t> b = byteOfGlyph(c.value);
+    const std::optional<std::uint8_t> b = cp437ByteOf(c);
     if (!b) return std::nullopt;
     spelled += static_cast<char>(*b);
     at += c.used;

@@ -28,6 +28,10 @@ struct Utf8Char {
 Utf8Char decodeUtf8(std::span<const std::uint8_t> bytes);
 Utf8Char decodeUtf8(std::string_view text);
 
+// The code page 437 byte of a decoded character: nothing when it is not complete or the code page
+// lacks it.
+std::optional<std::uint8_t> cp437ByteOf(const Utf8Char& c);
+
 // The code page 437 spelling of a host name, or nothing when the name is not valid UTF-8 or
 // holds a character without a code page 437 byte.
 std::optional<std::string> cp437NameOf(std::string_view hostName);
