@@ -8,9 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -79,8 +77,7 @@ int refused(const std::string& refusal) {
 // The directory file of folder on standard output; what was left out on standard error.
 int makeListing(const std::vector<std::string>& operands) {
   const std::string folder = operands.empty() ? "." : operands.front();
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-  twolist::host::PosixFileSystem files(real ? std::string(real.get()) : folder);
+  twolist::host::PosixFileSystem files = twolist::host::PosixFileSystem::at(folder);
   twolist::MadeListing made;
   if (const auto failure = twolist::makeListing(files, files.root(), made)) {
     say("cannot read the folder " + folder + ": " + *failure);

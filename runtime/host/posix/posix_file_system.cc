@@ -120,10 +120,12 @@ void PosixFileSystem::writeOutWhenDue() {
   writeOutGathered(nullptr);
 }
 
-PosixFileSystem PosixFileSystem::atCurrentDirectory() {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(".", nullptr), &std::free);
-  return PosixFileSystem(real ? std::string(real.get()) : std::string("."));
+PosixFileSystem PosixFileSystem::at(const std::string& folder) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  return PosixFileSystem(real ? std::string(real.get()) : folder);
 }
+
+PosixFileSystem PosixFileSystem::atCurrentDirectory() { return at("."); }
 
 std::string PosixFileSystem::hostPath(const std::string& path) const {
   return path.empty() ? root_ : root_ + "/" + path;

@@ -35,6 +35,8 @@ class PosixFileSystem final : public FileSystem {
 
   // Drive C is the directory the process runs in, by its real path at this moment.
   static PosixFileSystem atCurrentDirectory();
+  // Rooted at the folder's real path (as named, when it has none).
+  static PosixFileSystem at(const std::string& folder);
 
   const std::string& root() const { return root_; }
   // Reads and writes that go to the host beat this pulse, and waits on devices and FIFOs beat it
