@@ -161,15 +161,13 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
   if (status.kind == host::FileKind::directory) raiseError(kPathFileAccessError);
   const bool isDevice =
       status.kind == host::FileKind::characterDevice || status.kind == host::FileKind::fifo;
-  // Two names can reach one file through a link: a report must never cut a file that another
-  // channel has open.
-  if (mode == ChannelMode::output && !isDevice) {
-    for (const auto& open : channels_) {
-      if (open && !open->isDevice && open->identity == status.identity) {
-        raiseError(kFileAlreadyOpen);
-      }
-    }
-  }
+  // Two names can reach one file through a link: whether another channel has this file open.
+  const bool sharesFile =
+      !isDevice && std::any_of(channels_.begin(), channels_.end(), [&](const auto& open) {
+        return open && !open->isDevice && open->identity == status.identity;
+      });
+  // A report must never cut a file that another channel has open.
+  if (mode == ChannelMode::output && sharesFile) raiseError(kFileAlreadyOpen);
 
   std::unique_ptr<FileChannel> made;
   try {
@@ -188,10 +186,7 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
   made->dataLeft = true;
   made->truncatePending = mode == ChannelMode::output && !isDevice;
   // Bytes handed out in place would not show a write through another channel to the same file.
-  made->readsInPlace = mode == ChannelMode::input && !isDevice &&
-                       std::none_of(channels_.begin(), channels_.end(), [&](const auto& open) {
-                         return open && !open->isDevice && open->identity == status.identity;
-                       });
+  made->readsInPlace = mode == ChannelMode::input && !isDevice && !sharesFile;
   made->path = std::move(path);
   channels_[static_cast<std::size_t>(channel)] = std::move(made);
   owned.release();
