@@ -47,8 +47,8 @@ struct PackedKey {
 // The key of a listing-1 line (trimBlanks) or a listing-2 line: the first 8 bytes, for listing 1
 // without their trailing blanks, cut before the first ".". Trimming comes before the search for
 // ".", so blanks just before a "." stay in the key; a "." is no blank, so when there is one in
-// the 8 bytes the key ends there, trimmed or not. Cut for every line read, always in line: the
-// compiler keeps it a call otherwise, as it has other callers.
+// the 8 bytes the key ends there, trimmed or not. Cut for every line read, so it is always kept
+// in line.
 [[gnu::always_inline]] inline PackedKey packedKey(std::string_view line, bool trimBlanks) {
   // A short line of listing 1 is padded with blanks, which the trimming takes off again; one of
   // listing 2 with points, which end the key where the line ends.

@@ -60,8 +60,9 @@ class RunTimeFrame {
   void breakEnding();
   int finishRun();
   void keyPrompt();
-  // Runs a part of the ending and tells whether it was cut short: by a signal that ends the run
-  // (the signal is noted, the part left unfinished) or by running out of memory.
+  // Runs a part of the ending and tells whether a signal that ends the run cut it short (the
+  // signal is noted, the part left unfinished). Running out of memory leaves the part unfinished
+  // too, but is not a signal: the run then ends as out of memory unless an error came first.
   bool cutShortBySignal(const std::function<void()>& part);
   void noteSignal(const host::EndingSignal& signal);
   // Lets go of the memory reserve and reports run-time error 7.

@@ -128,14 +128,14 @@ void giveTerminalBackFromHandler() {
 // the compare-exchange keeps the first signal also without that.
 extern "C" void recordEnding(int signal) {
   const int savedErrno = errno;
-  int none = 0;
-  if (recordedEnding.compare_exchange_strong(none, signal)) {
+  int first = 0;  // none recorded yet; a failed exchange leaves the first signal here
+  if (recordedEnding.compare_exchange_strong(first, signal)) {
     recordedEndingAt.store(monotonicNanoseconds());
     armLastMoment();
   } else {
     const std::int64_t at = recordedEndingAt.load();
     if (endingTaken.load() || (at != 0 && monotonicNanoseconds() - at >= kPatienceNanoseconds)) {
-      endAtOnce(none);
+      endAtOnce(first);
     }
   }
   errno = savedErrno;
