@@ -50,6 +50,7 @@ TEST_F(WholeRunTest, NamesGivenStandAtTheirPromptsAndAWarningFollowsTheScreen) {
   // The warning stands below the closing message, which stands 14 rows below the first prompt.
   int closing = 25;
   while (closing > 1 && screen().row(closing) != "Send money, the kids need new shoes!") --closing;
+  ASSERT_GT(closing, 14) << "no closing message where it belongs\n" << screen().dump();
   EXPECT_EQ(screen().row(closing - 14), promptRow(kPrompt1, "mine.lst")) << screen().dump();
   EXPECT_EQ(screen().row(closing - 13), promptRow(kPrompt2, "board.lst")) << screen().dump();
   EXPECT_TRUE(screen().row(closing + 1).starts_with("twolist: board.lst: names padded with"))

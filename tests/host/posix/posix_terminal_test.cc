@@ -182,6 +182,7 @@ TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
     const char* name;
     std::vector<std::string> pieces;  // each read on its own, after the wait
     std::string giveBack;
+    std::string typed = "";  // the keys among the pieces
   };
   const Case cases[] = {
       {"longer than any key", {"\x1bP1$r" + longText + "\x1b\\\x1b[?62c"}, "\x1b[0 q\x1b[?25h"},
@@ -192,7 +193,7 @@ TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
       {"a long one in pieces",
        {"\x1bP1$r" + longText, longText, "\x1b\\\x1b[?62c"},
        "\x1b[0 q\x1b[?25h"},
-      {"after the first keys", {"ab\x1bP1$r2", " q\x1b\\\x1b[?62c"}, "\x1b[2 q\x1b[?25h"},
+      {"after the first keys", {"ab\x1bP1$r2", " q\x1b\\\x1b[?62c"}, "\x1b[2 q\x1b[?25h", "ab"},
       {"split right after an escape",
        {"\x1b", "P1$r5 q\x1b", "\\\x1b[", "?62c"},
        "\x1b[5 q\x1b[?25h"},
@@ -218,7 +219,7 @@ TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
     }
     pty.type("z");
     EXPECT_EQ(terminal.readKey(), Key::ofByte('z'));
-    EXPECT_EQ(typed, std::string(c.name).starts_with("after") ? "ab" : "");
+    EXPECT_EQ(typed, c.typed);
     EXPECT_EQ(giveBack, c.giveBack);
   }
 }
