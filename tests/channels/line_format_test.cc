@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,11 +24,21 @@ using Lines = std::vector<std::pair<std::string, bool>>;
 
 // Reads the channel the way the listing reader does, until atEnd; then checks that one more read
 // finds no line.
-Lines readAll(ChannelTable& channels, int channel) {
+// Every line of the channel with whether atEnd answers true after it, then the read past the end.
+// heldFirst takes each line as the listing reader does: through heldLine where the buffer holds
+// it whole, and only otherwise through atEnd and nextLine.
+Lines readAll(ChannelTable& channels, int channel, bool heldFirst = false) {
   Lines lines;
   if (channels.atEnd(channel)) lines.emplace_back("(at end)", true);
-  while (!channels.atEnd(channel)) {
-    std::string line = readLine(channels, channel);
+  for (;;) {
+    std::string line;
+    if (const auto held = heldFirst ? channels.heldLine(channel) : std::nullopt) {
+      line = *held;
+    } else if (channels.atEnd(channel)) {
+      break;
+    } else {
+      line = readLine(channels, channel);
+    }
     lines.emplace_back(std::move(line), channels.atEnd(channel));
   }
   try {
@@ -91,17 +102,20 @@ TEST(LineFormat, ReadsLinesByTheCrLfAndEndMarkRules) {
 TEST(LineFormat, ReadsTheSameAcrossBufferBoundaries) {
   for (const ReadCase& c : readCases()) {
     for (std::size_t offset = 512 - 12; offset <= 512 + 1; ++offset) {
-      FakeFileSystem files;
-      const std::string first(offset - 2, 'x');
-      files.addFile("IN.TXT", first + "\r\n" + c.content);
-      ChannelTable channels(files);
-      channels.openChannel("in.txt", 1, ChannelMode::input);
-      Lines expected = c.lines;
-      const bool empty = expected.front().first == "(at end)";
-      if (empty) expected.clear();
-      expected.insert(expected.begin(), {first, empty});
-      EXPECT_EQ(readAll(channels, 1), expected)
-          << testing::PrintToString(c.content) << " at offset " << offset;
+      for (const bool heldFirst : {false, true}) {
+        FakeFileSystem files;
+        const std::string first(offset - 2, 'x');
+        files.addFile("IN.TXT", first + "\r\n" + c.content);
+        ChannelTable channels(files);
+        channels.openChannel("in.txt", 1, ChannelMode::input);
+        Lines expected = c.lines;
+        const bool empty = expected.front().first == "(at end)";
+        if (empty) expected.clear();
+        expected.insert(expected.begin(), {first, empty});
+        EXPECT_EQ(readAll(channels, 1, heldFirst), expected)
+            << testing::PrintToString(c.content) << " at offset " << offset
+            << (heldFirst ? ", held lines first" : "");
+      }
     }
   }
 }
@@ -110,15 +124,18 @@ TEST(LineFormat, ReadsTheSameAcrossBufferBoundaries) {
 TEST(LineFormat, ReadsTheSameWhenTheHostReadsLess) {
   for (const ReadCase& c : readCases()) {
     for (const std::size_t most : {1u, 2u, 3u}) {
-      FakeFileSystem files;
-      files.addFile("IN.TXT", c.content);
-      for (int nth = 1; nth <= 2 * static_cast<int>(c.content.size()) + 2; ++nth) {
-        files.shortenRead(nth, most);
+      for (const bool heldFirst : {false, true}) {
+        FakeFileSystem files;
+        files.addFile("IN.TXT", c.content);
+        for (int nth = 1; nth <= 2 * static_cast<int>(c.content.size()) + 2; ++nth) {
+          files.shortenRead(nth, most);
+        }
+        ChannelTable channels(files);
+        channels.openChannel("in.txt", 1, ChannelMode::input);
+        EXPECT_EQ(readAll(channels, 1, heldFirst), c.lines)
+            << testing::PrintToString(c.content) << " read " << most << " at a time"
+            << (heldFirst ? ", held lines first" : "");
       }
-      ChannelTable channels(files);
-      channels.openChannel("in.txt", 1, ChannelMode::input);
-      EXPECT_EQ(readAll(channels, 1), c.lines)
-          << testing::PrintToString(c.content) << " read " << most << " at a time";
     }
   }
 }
@@ -133,20 +150,7 @@ TEST(LineFormat, HeldLinesAreTheLinesTheRulesGive) {
     channels.openChannel("in.txt", 1, ChannelMode::input);
     EXPECT_FALSE(channels.heldLine(1));  // nothing is held before the first read
     EXPECT_EQ(files.calls(Call::read), 0);
-    Lines lines;
-    if (channels.atEnd(1)) lines.emplace_back("(at end)", true);
-    for (;;) {
-      std::string line;
-      if (const auto held = channels.heldLine(1)) {
-        line = *held;
-      } else if (channels.atEnd(1)) {
-        break;
-      } else {
-        line = readLine(channels, 1);
-      }
-      lines.emplace_back(std::move(line), channels.atEnd(1));
-    }
-    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.content);
+    EXPECT_EQ(readAll(channels, 1, true), c.lines) << testing::PrintToString(c.content);
   }
 }
 
