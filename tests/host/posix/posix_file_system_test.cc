@@ -63,20 +63,28 @@ TEST(FailureOfErrno, SortsTheHostsRefusals) {
   }
 }
 
-using PosixFileSystemTest = DiskDirectoryTest;
+class PosixFileSystemTest : public DiskDirectoryTest {
+ protected:
+  // F ("abcdefgh") open for reading and for writing, its first two bytes read through reader.
+  void openReaderAndWriter(PosixFileSystem& files, FileHandle& reader, FileHandle& writer) {
+    put("F", "abcdefgh");
+    ASSERT_EQ(files.openForReading("F", reader), FileFailure::none);
+    ASSERT_EQ(files.openForWriting("F", writer), FileFailure::none);
+    char bytes[2] = {};
+    std::size_t count = 0;
+    ASSERT_EQ(files.read(reader, bytes, 2, count), FileFailure::none);
+    EXPECT_EQ(std::string(bytes, count), "ab");
+  }
+};
 
 // The read-ahead must never show a reader bytes older than the file's.
 TEST_F(PosixFileSystemTest, ReadersSeeWhatAnotherHandleWrote) {
-  put("F", "abcdefgh");
   PosixFileSystem files(root_);
   FileHandle reader = -1;
   FileHandle writer = -1;
-  ASSERT_EQ(files.openForReading("F", reader), FileFailure::none);
-  ASSERT_EQ(files.openForWriting("F", writer), FileFailure::none);
+  ASSERT_NO_FATAL_FAILURE(openReaderAndWriter(files, reader, writer));
   char bytes[4] = {};
   std::size_t count = 0;
-  ASSERT_EQ(files.read(reader, bytes, 2, count), FileFailure::none);
-  EXPECT_EQ(std::string(bytes, count), "ab");
   ASSERT_EQ(files.write(writer, "XYZW", 4, count), FileFailure::none);
   EXPECT_EQ(count, 4u);
   ASSERT_EQ(files.read(reader, bytes, 4, count), FileFailure::none);
@@ -90,15 +98,12 @@ TEST_F(PosixFileSystemTest, ReadersSeeWhatAnotherHandleWrote) {
 
 // Rather than skip the bytes it held, a reader that cannot step back over them fails.
 TEST_F(PosixFileSystemTest, AReaderThatLosesItsPlaceFailsItsReads) {
-  put("F", "abcdefgh");
   PosixFileSystem files(root_);
   FileHandle reader = -1;
   FileHandle writer = -1;
-  ASSERT_EQ(files.openForReading("F", reader), FileFailure::none);
-  ASSERT_EQ(files.openForWriting("F", writer), FileFailure::none);
+  ASSERT_NO_FATAL_FAILURE(openReaderAndWriter(files, reader, writer));
   char bytes[4] = {};
   std::size_t count = 0;
-  ASSERT_EQ(files.read(reader, bytes, 2, count), FileFailure::none);
   // An empty pipe in the reader's place, which no seek can step back in (ESPIPE).
   int pipeEnds[2] = {-1, -1};
   ASSERT_EQ(::pipe(pipeEnds), 0);
