@@ -1,5 +1,5 @@
 // Fuzzes the terminfo parser with a compiled entry (the whole input), as a user's own terminfo
-// file may hold anything: every key sequence and cursor sequence it gives is a string of the
+// file may hold anything: every key, cursor and keypad sequence it gives is a string of the
 // entry's string table, found at one of the entry's offsets, ended there by a NUL and not empty;
 // no key comes twice; the bytes before the offsets (names, booleans, numbers) and those after
 // the string table change nothing; an entry cut short of the end of its string table gives
@@ -62,16 +62,36 @@ std::optional<Layout> layoutOf(Bytes entry) {
   return layout;
 }
 
-bool sameKeys(const std::vector<KeySequence>& a, const std::vector<KeySequence>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const KeySequence& x, const KeySequence& y) {
-                      return x.bytes == y.bytes && x.key == y.key;
-                    });
-}
+// Everything the parsers take from an entry.
+struct Parsed {
+  std::vector<KeySequence> keys;
+  TerminfoCursor cursor;
+  TerminfoKeypad keypad;
 
-bool sameCursor(const TerminfoCursor& a, const TerminfoCursor& b) {
-  return a.normal == b.normal && a.veryVisible == b.veryVisible;
-}
+  static Parsed of(Bytes entry) {
+    return {parseTerminfoKeys(entry), parseTerminfoCursor(entry), parseTerminfoKeypad(entry)};
+  }
+  // The sequences besides the keys.
+  std::vector<const std::string*> strings() const {
+    return {&cursor.normal, &cursor.veryVisible, &keypad.transmit, &keypad.local};
+  }
+  bool empty() const {
+    const auto noString = [](const std::string* text) { return text->empty(); };
+    const std::vector<const std::string*> others = strings();
+    return keys.empty() && std::all_of(others.begin(), others.end(), noString);
+  }
+  friend bool operator==(const Parsed& a, const Parsed& b) {
+    const bool sameKeys = std::equal(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end(),
+                                     [](const KeySequence& x, const KeySequence& y) {
+                                       return x.bytes == y.bytes && x.key == y.key;
+                                     });
+    const std::vector<const std::string*> as = a.strings();
+    const std::vector<const std::string*> bs = b.strings();
+    return sameKeys &&
+           std::equal(as.begin(), as.end(), bs.begin(), bs.end(),
+                      [](const std::string* x, const std::string* y) { return *x == *y; });
+  }
+};
 
 // A string of the table: it begins at one of the entry's offsets and a NUL ends it within the
 // table.
@@ -95,25 +115,23 @@ bool isTableString(Bytes entry, const Layout& layout, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace twolist::terminal;
   const Bytes entry(data, size);
-  const std::vector<KeySequence> keys = parseTerminfoKeys(entry);
-  const TerminfoCursor cursor = parseTerminfoCursor(entry);
+  const Parsed parsed = Parsed::of(entry);
   const std::optional<Layout> layout = layoutOf(entry);
   if (!layout || layout->tableEnd > entry.size()) {
-    if (!keys.empty() || !cursor.normal.empty() || !cursor.veryVisible.empty()) {
-      fail("a malformed or cut entry gave sequences", entry);
-    }
+    if (!parsed.empty()) fail("a malformed or cut entry gave sequences", entry);
     return 0;
   }
 
+  const std::vector<KeySequence>& keys = parsed.keys;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (!isTableString(entry, *layout, keys[i].bytes)) fail("a key is not a table string", entry);
     for (std::size_t j = 0; j < i; ++j) {
       if (keys[j].key == keys[i].key) fail("a key came twice", entry);
     }
   }
-  for (const std::string* text : {&cursor.normal, &cursor.veryVisible}) {
+  for (const std::string* text : parsed.strings()) {
     if (!text->empty() && !isTableString(entry, *layout, *text)) {
-      fail("a cursor sequence is not a table string", entry);
+      fail("a cursor or keypad sequence is not a table string", entry);
     }
   }
 
@@ -122,13 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     entry.begin() + static_cast<std::ptrdiff_t>(layout->tableEnd));
   std::fill(changed.begin() + 12, changed.begin() + static_cast<std::ptrdiff_t>(layout->offsets),
             std::uint8_t{0xFF});
-  if (!sameKeys(parseTerminfoKeys(changed), keys) ||
-      !sameCursor(parseTerminfoCursor(changed), cursor)) {
+  if (!(Parsed::of(changed) == parsed)) {
     fail("the names, booleans, numbers or the bytes after the table mattered", entry);
   }
   changed.pop_back();
-  const TerminfoCursor cutCursor = parseTerminfoCursor(changed);
-  if (!parseTerminfoKeys(changed).empty() || !sameCursor(cutCursor, TerminfoCursor{})) {
+  if (!Parsed::of(changed).empty()) {
     fail("an entry cut short of its string table gave sequences", entry);
   }
   return 0;
