@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/compare/program_run.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/sample_listings.h"
 
 namespace twolist {
 namespace {
@@ -147,33 +146,20 @@ TEST(ListingMakerTest, AFolderThatCannotBeListedIsSaid) {
   EXPECT_EQ(makeListing(files, "pics", listing), "permission denied");
 }
 
-std::string sampleBoardListing() {
-  std::ifstream in(std::string(TWOLIST_SOURCE_DIR) + "/examples/BBS.LST", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The pictures of a user who names files as Linux users do, against the sample board listing.
 TEST(ListingMakerTest, AMixedCaseFolderMatchesTheBoardsNames) {
   fakes::FakeFileSystem pictures;
   for (const char* name : {"beach.gif", "CASTLE.GIF", "harbor.gif", "Mountain.gif", "sunset.GIF"}) {
     pictures.addFile(name, "x");
   }
-  const std::string board = sampleBoardListing();
+  const std::string board = sampleListing("BBS.LST");
   ASSERT_FALSE(board.empty());
   ProgramRun run;
   EXPECT_EQ(run.runOn(made(pictures).text, board), 0);
-  const auto boardLines = [&board](std::initializer_list<const char*> names) {
-    std::string lines;
-    for (const char* name : names) {
-      const std::size_t at = board.find(name);
-      lines += board.substr(at, board.find("\r\n", at) + 2 - at);
-    }
-    return lines;
-  };
   EXPECT_EQ(run.report("UL.DAT"), "HARBOR   GIF         1 01-01-80  12:00a\r\n");
-  EXPECT_EQ(run.report("DL.DAT"), boardLines({"CANYON.GIF", "DESERT.GIF"}));
+  EXPECT_EQ(run.report("DL.DAT"), sampleBoardLines({"CANYON.GIF", "DESERT.GIF"}));
   EXPECT_EQ(run.report("COMMON.DAT"),
-            boardLines({"BEACH.GIF", "CASTLE.GIF", "MOUNTAIN.GIF", "SUNSET.GIF"}));
+            sampleBoardLines({"BEACH.GIF", "CASTLE.GIF", "MOUNTAIN.GIF", "SUNSET.GIF"}));
   EXPECT_EQ(run.warnings, Lines{});
 }
 

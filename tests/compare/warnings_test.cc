@@ -3,23 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/errors/error_number.h"
 #include "tests/compare/program_run.h"
+#include "tests/support/sample_listings.h"
 
 namespace twolist {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string example(const std::string& name) {
-  std::ifstream in(std::string(TWOLIST_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 const std::string kLfMine =
     "ONE.LST: lines end with LF, not CR LF, so it was read as one line; make it with: twolist "
@@ -40,7 +34,7 @@ TEST(WarningsTest, ListingPairsAndWhatIsSaidOfThem) {
   };
   const std::string board = "BEACH.GIF 1\r\nCANYON.GIF 2\r\nCASTLE.GIF 3\r\nSUNSET.GIF 4\r\n";
   const std::vector<Case> cases{
-      {"the samples", example("MYFILES.LST"), example("BBS.LST"), 0, {}},
+      {"the samples", sampleListing("MYFILES.LST"), sampleListing("BBS.LST"), 0, {}},
       {"headers, an empty line and a summary in either listing break no order",
        " Directory of C:\\GIF\r\n\r\nBEACH    GIF 1\r\n\r\nSUNSET   GIF 2\r\n   2 File(s)\r\n",
        " Files on the board\r\n\r\nBEACH.GIF 1\r\n.\r\nSUNSET.GIF 2\r\n  2 files\r\n",

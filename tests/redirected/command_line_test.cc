@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "compare/command_line.h"
 #include "tests/redirected/redirected_run.h"
+#include "tests/support/sample_listings.h"
 #include "tests/support/worked_example.h"
 
 namespace twolist {
@@ -119,22 +118,6 @@ TEST(CommandLineTest, AFolderThatCannotBeReadIsSaid) {
   }
 }
 
-std::string sample(const std::string& name) {
-  std::ifstream in(std::string(TWOLIST_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The board's lines of the sample listing that name these pictures, in its order.
-std::string boardLines(const std::vector<std::string>& names) {
-  const std::string board = sample("BBS.LST");
-  std::string lines;
-  for (const std::string& name : names) {
-    const std::size_t at = board.find(name);
-    lines += board.substr(at, board.find("\r\n", at) + 2 - at);
-  }
-  return lines;
-}
-
 // A Linux user's picture folder, listed and compared with the sample board listing.
 TEST(CommandLineTest, AMadeListingOfAMixedCaseFolderGivesTheRightReports) {
   ScratchDirectory dir;
@@ -143,7 +126,7 @@ TEST(CommandLineTest, AMadeListingOfAMixedCaseFolderGivesTheRightReports) {
                            ".hidden", "longfilename.txt", "sub/inner.gif"}) {
     dir.write(std::string("pics/") + name, "picture");
   }
-  dir.write("BBS.LST", sample("BBS.LST"));
+  dir.write("BBS.LST", sampleListing("BBS.LST"));
 
   const RedirectedRun made = RedirectedRun::of(dir, "", {"--make-listing", "pics"});
   EXPECT_EQ(made.status, 0) << describe(made);
@@ -164,9 +147,9 @@ TEST(CommandLineTest, AMadeListingOfAMixedCaseFolderGivesTheRightReports) {
   ASSERT_NE(harbor, std::string::npos) << made.output;
   EXPECT_EQ(dir.read("UL.DAT"),
             made.output.substr(harbor, made.output.find('\n', harbor) + 1 - harbor));
-  EXPECT_EQ(dir.read("DL.DAT"), boardLines({"CANYON.GIF", "DESERT.GIF"}));
+  EXPECT_EQ(dir.read("DL.DAT"), sampleBoardLines({"CANYON.GIF", "DESERT.GIF"}));
   EXPECT_EQ(dir.read("COMMON.DAT"),
-            boardLines({"BEACH.GIF", "CASTLE.GIF", "MOUNTAIN.GIF", "SUNSET.GIF"}));
+            sampleBoardLines({"BEACH.GIF", "CASTLE.GIF", "MOUNTAIN.GIF", "SUNSET.GIF"}));
 }
 
 }  // namespace
