@@ -27,6 +27,16 @@ namespace {
 
 using testing::Pty;
 
+// The status of a child that takes the terminal and the signals over on the pty, as the program
+// does at start, and then does what `then` says.
+int statusOfTakingOver(const Pty& pty, const std::function<void(PosixSystem&)>& then) {
+  return statusOfChild([&] {
+    PosixSystem system(pty.slave(), pty.slave());
+    system.switchOffBreakChecking();
+    then(system);
+  });
+}
+
 TEST(PosixSystemTest, RawModeForTheRunAndTheModeRestoredExactly) {
   Pty pty(/*raw=*/false);
   ASSERT_TRUE(pty.ok());
@@ -122,9 +132,7 @@ TEST(PosixSystemTest, ASecondEndingSignalOrTheLastMomentEndsTheProcessAtOnceByTh
     termios before{};
     ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
     const auto start = Clock::now();
-    const int status = statusOfChild([&] {
-      PosixSystem system(pty.slave(), pty.slave());
-      system.switchOffBreakChecking();
+    const int status = statusOfTakingOver(pty, [&](PosixSystem& system) {
       ::raise(SIGTERM);
       c.afterTheFirst(system);
       std::_Exit(2);  // not reached
@@ -205,11 +213,7 @@ TEST(PosixSystemTest, ACrashGivesTheTerminalBackThenTakesItsAction) {
     ASSERT_TRUE(pty.ok());
     termios before{};
     ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
-    const int status = statusOfChild([&] {
-      PosixSystem system(pty.slave(), pty.slave());
-      system.switchOffBreakChecking();
-      c.crash();
-    });
+    const int status = statusOfTakingOver(pty, [&](PosixSystem&) { c.crash(); });
     ASSERT_TRUE(WIFSIGNALED(status)) << endOf(status);
     if (c.signal != 0) {
       EXPECT_EQ(WTERMSIG(status), c.signal);
@@ -229,11 +233,7 @@ TEST(PosixSystemTest, ACrashNeverWaitsForATerminalThatTakesNoOutput) {
   termios before{};
   ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
   ASSERT_EQ(tcflow(pty.slave(), TCOOFF), 0);
-  const int status = statusOfChild([&] {
-    PosixSystem system(pty.slave(), pty.slave());
-    system.switchOffBreakChecking();
-    std::abort();
-  });
+  const int status = statusOfTakingOver(pty, [](PosixSystem&) { std::abort(); });
   ASSERT_EQ(tcflow(pty.slave(), TCOON), 0);
   EXPECT_EQ(endOf(status), "signal " + std::to_string(SIGABRT));
   termios after{};
