@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/host/utf8.h"
+#include "runtime/codecs/utf8.h"
 
 namespace twolist {
 namespace {
@@ -30,12 +30,12 @@ std::string shownKey(std::uint64_t order) {
     if (b == '\0') break;
     key += b;
   }
-  return host::hostNameOf(key);
+  return codecs::hostNameOf(key);
 }
 
 void sayOfListing(std::vector<std::string>& lines, const ListingFindings& found,
                   const std::string& name, const std::string& other, bool mine) {
-  const std::string file = host::hostNameOf(name);
+  const std::string file = codecs::hostNameOf(name);
   if (found.lfLineEnds) {
     lines.push_back(file + ": lines end with LF, not CR LF, so it was read as one line; " +
                     (mine ? "make it with: twolist --make-listing FOLDER > " + file
@@ -51,7 +51,7 @@ void sayOfListing(std::vector<std::string>& lines, const ListingFindings& found,
   if (found.paddedNameAt != 0) {
     lines.push_back(file + ": names padded with blanks as in a directory listing (line " +
                     std::to_string(found.paddedNameAt) + ") never equal a name of " +
-                    host::hostNameOf(other) + "; write them as NAME.EXT (FOO.GIF), as boards do");
+                    codecs::hostNameOf(other) + "; write them as NAME.EXT (FOO.GIF), as boards do");
   }
 }
 
@@ -88,8 +88,8 @@ std::vector<std::string> warningsAfterRun(const RunFindings& findings, std::uint
   sayOfListing(lines, findings.listing1, names.listing1, names.listing2, true);
   sayOfListing(lines, findings.listing2, names.listing2, names.listing1, false);
   if (findings.caseTwinOfMine) {
-    lines.push_back(host::hostNameOf(names.listing1) + " and " + host::hostNameOf(names.listing2) +
-                    " hold names that differ only in case (" +
+    lines.push_back(codecs::hostNameOf(names.listing1) + " and " +
+                    codecs::hostNameOf(names.listing2) + " hold names that differ only in case (" +
                     shownKey(findings.caseTwinOfMine->order) + " and " +
                     shownKey(findings.caseTwinOfBoard) +
                     "), which never match; make your listing with: twolist --make-listing FOLDER");

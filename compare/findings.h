@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/start_screen.h"
+#include "compare/listing.h"
 
 namespace twolist {
 

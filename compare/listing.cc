@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "compare/findings.h"
 #include "runtime/errors/run_time_error.h"
 
 namespace twolist {

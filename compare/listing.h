@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "compare/call_sites.h"
-#include "compare/findings.h"
 #include "runtime/channels/channel_table.h"
 
 namespace twolist {
@@ -17,6 +16,14 @@ namespace twolist {
 inline constexpr int kListing1Channel = 1;
 inline constexpr int kListing2Channel = 2;
 inline constexpr std::size_t kKeyLength = 8;
+
+// The names of the two listings, as typed at the start screen's prompts.
+struct ListingNames {
+  std::string listing1;  // the user's own directory file
+  std::string listing2;  // the board's directory listing
+};
+
+struct ListingFindings;
 
 // One entry of a listing at a time. Its line and key stay valid until the listing is read again
 // (they may lie in the channel's buffer); a Listing is never copied.

@@ -13,7 +13,7 @@
 
 #include "compare/call_sites.h"
 #include "compare/findings.h"
-#include "compare/start_screen.h"
+#include "compare/listing.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/console/console.h"
 

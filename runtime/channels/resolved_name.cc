@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/channels/file_name.h"
-#include "runtime/host/utf8.h"
+#include "runtime/codecs/utf8.h"
 
 namespace twolist {
 namespace {
@@ -27,7 +27,7 @@ struct Match {
 Match findEntry(const std::vector<std::string>& names, std::string_view component) {
   Match match;
   for (const std::string& name : names) {
-    const std::optional<std::string> spelled = host::cp437NameOf(name);
+    const std::optional<std::string> spelled = codecs::cp437NameOf(name);
     if (!spelled) continue;
     const std::string folded = upperAscii(*spelled);
     if (!isPlainComponent(folded)) continue;
@@ -73,7 +73,7 @@ ResolvedName resolveName(host::FileSystem& files, std::string_view normalisedPat
     if (match.kind == Match::Kind::several) return {Outcome::ambiguous, {}, {}};
     if (last) {
       if (match.kind == Match::Kind::none) {
-        return {Outcome::missing, joined(directory, host::hostNameOf(component)), {}};
+        return {Outcome::missing, joined(directory, codecs::hostNameOf(component)), {}};
       }
       return {Outcome::found, joined(directory, match.hostName), {}};
     }

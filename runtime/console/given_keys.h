@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "runtime/codecs/utf8.h"
 #include "runtime/console/key_source.h"
-#include "runtime/host/utf8.h"
 
 namespace twolist {
 
@@ -21,9 +21,9 @@ class GivenKeys final : public KeySource {
       ++at_;
       return host::Key::ofByte(kEnter);
     }
-    const host::Utf8Char c = host::decodeUtf8(text_.substr(at_));
+    const codecs::Utf8Char c = codecs::decodeUtf8(text_.substr(at_));
     at_ += c.used;
-    const std::optional<std::uint8_t> b = host::cp437ByteOf(c);
+    const std::optional<std::uint8_t> b = codecs::cp437ByteOf(c);
     return b ? host::Key::ofByte(*b) : host::Key::named(host::KeyName::refused);
   }
   bool waiting() override { return at_ <= text_.size(); }

@@ -4,14 +4,14 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/host/cp437.h"
-#include "runtime/host/utf8.h"
+#include "runtime/codecs/cp437.h"
+#include "runtime/codecs/utf8.h"
 
 namespace twolist::terminal {
 
-using host::byteOfGlyph;
-using host::decodeUtf8;
-using host::Utf8Char;
+using codecs::byteOfGlyph;
+using codecs::decodeUtf8;
+using codecs::Utf8Char;
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <tuple>
 
-#include "runtime/host/cp437.h"
+#include "runtime/codecs/cp437.h"
 
 namespace twolist::terminal {
 
-using host::asciiStandInOf;
-using host::utf8GlyphOf;
+using codecs::asciiStandInOf;
+using codecs::utf8GlyphOf;
 namespace {
 
 // Unchanged cells between two changed ones are redrawn when they cost less than a cursor move.

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "runtime/codecs/utf8.h"
 #include "runtime/errors/run_time_error.h"
-#include "runtime/host/utf8.h"
 #include "tests/support/raised_error.h"
 
 namespace twolist {
@@ -159,7 +159,7 @@ TEST(HostNameOf, GivesBackEveryByteThatANameMayHold) {
     // The byte in the middle of a directory's name: a colon there is no drive's.
     if (errorOf([&] { normaliseName("AB" + byte + "\\C"); }) != 0) continue;
     ++admitted;
-    EXPECT_EQ(host::cp437NameOf(host::hostNameOf(byte)), byte) << "byte " << b;
+    EXPECT_EQ(codecs::cp437NameOf(codecs::hostNameOf(byte)), byte) << "byte " << b;
   }
   EXPECT_EQ(admitted, 256 - 32 - 11);  // all but the control bytes and the 11 forbidden ones
 }

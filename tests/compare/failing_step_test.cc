@@ -13,8 +13,8 @@
 
 #include "compare/call_sites.h"
 #include "runtime/errors/error_number.h"
-#include "tests/compare/program_run.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/program_run.h"
 
 namespace twolist {
 namespace {

@@ -18,8 +18,8 @@
 #include "runtime/errors/error_number.h"
 #include "runtime/errors/run_time_error.h"
 #include "runtime/frame/error_report.h"
-#include "tests/compare/program_run.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/program_run.h"
 
 namespace twolist {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "compare/call_sites.h"
 #include "runtime/frame/error_report.h"
-#include "tests/compare/program_run.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/program_run.h"
 
 namespace twolist {
 namespace {

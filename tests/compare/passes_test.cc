@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "compare/call_sites.h"
-#include "tests/compare/program_run.h"
 #include "tests/support/fake_terminal.h"
+#include "tests/support/program_run.h"
 
 namespace twolist {
 namespace {

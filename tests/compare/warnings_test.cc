@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/errors/error_number.h"
-#include "tests/compare/program_run.h"
+#include "tests/support/program_run.h"
 #include "tests/support/sample_listings.h"
 
 namespace twolist {

@@ -21,8 +21,8 @@
 #include "runtime/channels/channel_table.h"
 #include "runtime/channels/file_name.h"
 #include "runtime/channels/resolved_name.h"
+#include "runtime/codecs/utf8.h"
 #include "runtime/errors/run_time_error.h"
-#include "runtime/host/utf8.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_file_system.h"
 
@@ -173,7 +173,7 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
 }
 
 std::string folded(std::string_view hostName) {
-  const std::optional<std::string> spelled = host::cp437NameOf(hostName);
+  const std::optional<std::string> spelled = codecs::cp437NameOf(hostName);
   if (!spelled) fail("a host name that is not valid UTF-8 was taken");
   std::string text = *spelled;
   for (char& c : text) {
@@ -209,8 +209,8 @@ ResolvedName checkLookup(const Setup& setup, const std::string& path) {
     const bool exists = files.exists(resolved.hostPath);
     if (resolved.outcome == Outcome::found && !exists) fail("found an entry that does not exist");
     if (resolved.outcome == Outcome::missing && exists) fail("a new file would replace an entry");
-    if (resolved.outcome == Outcome::missing &&
-        host::cp437NameOf(hostComponents.back()) != std::optional<std::string>(components.back())) {
+    if (resolved.outcome == Outcome::missing && codecs::cp437NameOf(hostComponents.back()) !=
+                                                    std::optional<std::string>(components.back())) {
       fail("a new file is not spelled as the name");
     }
     if (resolved.outcome == Outcome::missing && !isPlainComponent(components.back())) {

@@ -1,9 +1,11 @@
 # Holds the includes of the program's sources to the libraries' declared dependencies.
 # Run as: cmake -DSOURCE_DIR=... -DLAYERS=<file> -P check_layers.cmake
-# LAYERS holds one line per library: name|folder (or the entry point's file)|dep,dep,...
+# LAYERS holds one line per library: name|folder (or the entry point's file)|dep,dep,...|flags
 # Every file of a library may include headers of its own folder and of the folders of its
 # declared dependencies only; every declared dependency must be included somewhere; no library
-# may reach itself round a circle.
+# may reach itself round a circle. A HEADERS_ONLY library's folder holds no .cc; an ENTRY_ONLY
+# library is a dependency of the entry point alone. No folder of the tree that holds sources
+# lies inside another folder that does, so that the folders draw the layers.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,9 +21,15 @@ foreach(line IN LISTS lines)
     list(GET fields 2 deps)
     string(REPLACE "," ";" deps "${deps}")
   endif()
+  set(flags "")
+  if(count GREATER 3)
+    list(GET fields 3 flags)
+    string(REPLACE "," ";" flags "${flags}")
+  endif()
   list(APPEND names ${name})
   set(place_${name} "${place}")
   set(deps_${name} "${deps}")
+  set(flags_${name} "${flags}")
   if(NOT place MATCHES "\\.cc$")
     set(owner_${place} ${name})
   endif()
@@ -62,6 +70,40 @@ foreach(name IN LISTS names)
   foreach(dep IN LISTS deps_${name})
     if(NOT dep IN_LIST used)
       list(APPEND findings "${name} depends on ${dep}, but includes none of its headers")
+    endif()
+  endforeach()
+endforeach()
+
+# The libraries' own rules: a folder of headers alone; a library that only the entry point uses.
+foreach(name IN LISTS names)
+  if("HEADERS_ONLY" IN_LIST flags_${name})
+    file(GLOB compiled "${SOURCE_DIR}/${place_${name}}/*.cc")
+    foreach(f IN LISTS compiled)
+      file(RELATIVE_PATH shown "${SOURCE_DIR}" "${f}")
+      list(APPEND findings "${shown} is compiled, but ${name} holds headers only")
+    endforeach()
+  endif()
+  foreach(dep IN LISTS deps_${name})
+    if("ENTRY_ONLY" IN_LIST flags_${dep} AND NOT place_${name} MATCHES "\\.cc$")
+      list(APPEND findings "${name} depends on ${dep}, which only the entry point may use")
+    endif()
+  endforeach()
+endforeach()
+
+# Folders of sources inside folders of sources, anywhere in the tree but the build trees.
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cc"
+     "${SOURCE_DIR}/*.c")
+list(FILTER sources EXCLUDE REGEX "^(build|\\.)|/\\.")
+set(source_folders "")
+foreach(f IN LISTS sources)
+  get_filename_component(folder "${f}" DIRECTORY)
+  list(APPEND source_folders "${folder}")
+endforeach()
+list(REMOVE_DUPLICATES source_folders)
+foreach(inner IN LISTS source_folders)
+  foreach(outer IN LISTS source_folders)
+    if(NOT outer STREQUAL "" AND inner MATCHES "^${outer}/")
+      list(APPEND findings "${inner}/ holds sources inside ${outer}/, which holds sources too")
     endif()
   endforeach()
 endforeach()

@@ -6,7 +6,7 @@ set -euo pipefail
 source_dir=$1
 build_dir=$2
 cd "$source_dir"
-mapfile -t files < <(git ls-files -co --exclude-standard 'compare/*.cc' 'runtime/*.cc')
+mapfile -t files < <(git ls-files -co --exclude-standard 'app/*.cc' 'compare/*.cc' 'platform/*.cc' 'runtime/*.cc')
 # The GCC-only warning and link-time optimisation options of the build mean nothing to clang.
 command -v clang-tidy >/dev/null || { echo "clang-tidy is not installed (./check installs it)" >&2; exit 1; }
 status=0

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/command_line.h"
+#include "app/command_line.h"
 #include "tests/redirected/redirected_run.h"
 #include "tests/support/sample_listings.h"
 #include "tests/support/worked_example.h"

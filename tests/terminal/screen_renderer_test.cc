@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/host/cp437.h"
+#include "runtime/codecs/cp437.h"
 #include "tests/support/cell_terminal.h"
 #include "tests/support/screen_text.h"
 
 namespace twolist::terminal {
 namespace {
 
-using host::glyphOf;
+using codecs::glyphOf;
 using host::testing::CellTerminal;
 
 ScreenCells blankCells() { return ScreenCells{}; }

@@ -1,0 +1,23 @@
+#pragma once
+// Output that never blocks the run. A terminal whose output is held, a pipe whose reader stays
+// but never reads: a plain write to them waits for ever, and no signal can end the run while it
+// waits. So the host writes to such files through a description of its own that does not block
+// (the descriptions that the shell and other programs share keep their mode), and waits for room
+// with poll, beating the pulse. Once an ending signal has come, output gets a short while more
+// (PosixSystem::outputPatienceLeft) and what it has not taken by then is dropped.
+
+#include "platform/posix/host_pulse.h"
+
+namespace twolist::host {
+
+// A new non-blocking description, open for writing, of the terminal, pipe or FIFO that fd
+// writes to; -1 when fd is anything else (a regular file keeps its own position) or none can be
+// had. The caller closes it.
+int openNonBlockingWriter(int fd);
+
+// Waits until fd takes bytes (or has failed: the write tells), beating pulse (null: none)
+// before each slice of the wait. False once an ending signal's patience has run out: the
+// bytes are to be dropped. Only a beat can throw (EndingSignal).
+bool waitToWrite(HostPulse* pulse, int fd);
+
+}  // namespace twolist::host

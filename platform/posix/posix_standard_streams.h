@@ -1,0 +1,53 @@
+#pragma once
+// Standard input and output of the process (file descriptors 0 and 1), buffered. Output to a
+// pipe, a FIFO or a terminal goes through a non-blocking description of its own, so that a
+// reader that stays but never reads cannot hold the run.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/posix/host_pulse.h"
+#include "runtime/host/standard_streams.h"
+
+namespace twolist::host {
+
+class PosixStandardStreams final : public StandardStreams {
+ public:
+  PosixStandardStreams();
+  // Sends what is still buffered, without beating the pulse: it cannot throw.
+  ~PosixStandardStreams() override;
+  PosixStandardStreams(const PosixStandardStreams&) = delete;
+  PosixStandardStreams& operator=(const PosixStandardStreams&) = delete;
+
+  // A stream is the console when it is a terminal (checked once, at construction).
+  bool outputIsConsole() const override { return outputIsTerminal_; }
+  bool inputIsConsole() const override { return inputIsTerminal_; }
+  // Waits beat this pulse (which must outlive the streams).
+  void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
+
+  // Sends the buffer on its own once it is full.
+  void writeOutput(std::string_view bytes) override;
+  // Writes everything buffered, through partial writes and interruptions. When standard output
+  // refuses (a reader that has gone, a full disk) the bytes are dropped: there is nowhere to
+  // report it; so are those it has not taken once an ending signal's patience has run out.
+  void flushOutput() override;
+
+  // Waits for the next byte, also on a non-blocking input; -1 only at its end or on an error.
+  // Standard output is written out before every read.
+  int readInputByte() override;
+
+ private:
+  // flushOutput's work; its waits beat pulse, which may be null (then nothing can throw).
+  void writeOut(HostPulse* pulse);
+
+  bool outputIsTerminal_;
+  bool inputIsTerminal_;
+  int ownOutputFd_;  // standard output's non-blocking description, or -1: fd 1 itself
+  HostPulse* pulse_ = nullptr;
+  std::string output_;
+  std::vector<unsigned char> input_;
+  std::size_t inputAt_ = 0;
+};
+
+}  // namespace twolist::host

@@ -1,0 +1,496 @@
+#include "platform/posix/posix_terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "platform/posix/output_wait.h"
+#include "platform/posix/terminfo_files.h"
+
+namespace twolist::host {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// About 60 drawings a second at most.
+constexpr milliseconds kDrawingInterval{16};
+// How long the rest of an escape sequence may take to arrive before a lone ESC counts as Esc.
+constexpr milliseconds kEscWait{40};
+// The longest sleep while waiting for a key without a pulse, so that a resize that arrives just
+// before the wait begins is still drawn soon.
+constexpr milliseconds kResizeCheck{200};
+
+// The cursor's shape query (DECRQSS for DECSCUSR), then the primary device attributes, whose
+// answer tells that every answer has come.
+constexpr std::string_view kCursorShapeQuery = "\x1bP$q q\x1b\\\x1b[c";
+// How long after the query the terminal's answers are looked out for in what is read (the
+// device attributes' answer, which comes last, ends it sooner).
+constexpr milliseconds kAnswersAwaited{5000};
+// The part of an answer that is kept to be decoded; a longer one is no cursor shape and is only
+// passed over.
+constexpr std::size_t kAnswerKept = 64;
+constexpr std::uint8_t kEsc = 0x1B;
+
+// Shows the cursor; every give-back ends with it.
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+// The terminal's own default shape, for a terminal that does not tell its shape.
+constexpr std::string_view kDefaultShape = "\x1b[0 q";
+
+volatile std::sig_atomic_t resized = 0;
+
+extern "C" void noteResize(int) { resized = 1; }
+
+bool localeIsUtf8() {
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
+    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
+    const bool utf8 = codeset == "UTF-8";
+    freelocale(locale);
+    return utf8;
+  }
+  // A locale that is named but not installed: go by its name.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string v = value;
+    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+std::uint8_t eraseByteOf(int fd) {
+  termios t{};
+  if (fd < 0 || tcgetattr(fd, &t) != 0 || t.c_cc[VERASE] == _POSIX_VDISABLE) return 127;
+  return static_cast<std::uint8_t>(t.c_cc[VERASE]);
+}
+
+// Whether both descriptors are the same terminal, so that what one asks the other answers.
+bool sameTerminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return a >= 0 && b >= 0 && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// Clears a flag when it goes out of scope, also when an exception leaves the scope.
+struct ClearOnExit {
+  bool& flag;
+  ~ClearOnExit() { flag = false; }
+};
+
+}  // namespace
+
+struct PosixTerminal::Choice {
+  int displayFd = -1;
+  int keyboardFd = -1;
+  int ownedFd = -1;
+  terminal::ScreenRenderer::Glyphs glyphs = terminal::ScreenRenderer::Glyphs::ascii;
+  terminal::KeyDecoder::Settings keys;
+  CursorControl cursor;
+  terminal::TerminfoKeypad keypad;
+};
+
+CursorControl PosixTerminal::cursorControlFor(std::string_view term) {
+  if (term != "linux" && !term.starts_with("linux-")) return {};
+  const terminal::TerminfoCursor sequences = loadTerminfoCursor(term);
+  CursorControl control;
+  control.shapes = terminal::CursorShapes{sequences.normal, sequences.veryVisible};
+  control.giveBack = sequences.normal;
+  return control;
+}
+
+PosixTerminal::PosixTerminal(Choice choice)
+    : displayFd_(choice.displayFd),
+      keyboardFd_(choice.keyboardFd),
+      ownedFd_(choice.ownedFd),
+      renderer_(choice.glyphs, std::move(choice.cursor.shapes)),
+      decoder_(std::move(choice.keys)),
+      asksCursorShape_(!choice.cursor.giveBack),
+      giveBack_(choice.cursor.giveBack.value_or(std::string(kDefaultShape))),
+      keypad_(std::move(choice.keypad)) {
+  giveBack_ += kShowCursor;
+  // A switch without its way back, or keys read from elsewhere: the keypad is not the program's.
+  if (keypad_.transmit.empty() || keypad_.local.empty() || !sameTerminal(displayFd_, keyboardFd_)) {
+    keypad_ = {};
+  }
+  if (displayFd_ >= 0) {
+    struct sigaction action {};
+    action.sa_handler = noteResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    resizeActionInstalled_ = sigaction(SIGWINCH, &action, &previousResizeAction_) == 0;
+  }
+}
+
+PosixTerminal::PosixTerminal()
+    : PosixTerminal([] {
+        Choice c;
+        const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
+        // Drawn through a description of its own that never blocks, so that a terminal that
+        // takes no output cannot hold the run; with output redirected, the keyboard's own
+        // terminal, so that the two are seen to be one.
+        if (isatty(STDOUT_FILENO) == 1) {
+          c.ownedFd = openNonBlockingWriter(STDOUT_FILENO);
+          c.displayFd = c.ownedFd >= 0 ? c.ownedFd : STDOUT_FILENO;
+        } else if (inputIsTerminal) {
+          c.ownedFd = openNonBlockingWriter(STDIN_FILENO);
+          if (c.ownedFd < 0) {
+            c.ownedFd = ::open("/dev/tty", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+          }
+          c.displayFd = c.ownedFd;
+        }
+        if (inputIsTerminal) c.keyboardFd = STDIN_FILENO;
+        const bool utf8 = localeIsUtf8();
+        c.glyphs =
+            utf8 ? terminal::ScreenRenderer::Glyphs::utf8 : terminal::ScreenRenderer::Glyphs::ascii;
+        const char* term = std::getenv("TERM");
+        const std::string_view termName = term != nullptr ? term : "";
+        c.keys = terminal::KeyDecoder::Settings{eraseByteOf(c.keyboardFd), utf8,
+                                                loadTerminfoKeys(termName)};
+        c.cursor = cursorControlFor(termName);
+        c.keypad = loadTerminfoKeypad(termName);
+        return c;
+      }()) {}
+
+PosixTerminal::PosixTerminal(int displayFd, int keyboardFd, terminal::ScreenRenderer::Glyphs glyphs,
+                             terminal::KeyDecoder::Settings keys, CursorControl cursor,
+                             terminal::TerminfoKeypad keypad)
+    : PosixTerminal(Choice{displayFd, keyboardFd, -1, glyphs, std::move(keys), std::move(cursor),
+                           std::move(keypad)}) {}
+
+PosixTerminal::~PosixTerminal() {
+  if (pulse_ != nullptr) pulse_->remove(pulseTask_);
+  if (resizeActionInstalled_) sigaction(SIGWINCH, &previousResizeAction_, nullptr);
+  if (ownedFd_ >= 0) ::close(ownedFd_);
+}
+
+void PosixTerminal::usePulse(HostPulse& pulse) {
+  if (pulse_ != nullptr) pulse_->remove(pulseTask_);
+  pulse_ = &pulse;
+  pulseTask_ = pulse.add([this] { keepUp(); });
+}
+
+void PosixTerminal::whenGiveBackChanges(GiveBackListener listener) {
+  giveBackListener_ = std::move(listener);
+  if (giveBackListener_) giveBackListener_(giveBack_ + keypad_.local);
+}
+
+// ---- keypad transmit mode and the cursor's shape at start ----
+
+void PosixTerminal::open() {
+  if (!keypad_.transmit.empty() && !keypadTransmits_) {
+    send(keypad_.transmit);
+    keypadTransmits_ = true;
+  }
+  askCursorShape();
+}
+
+void PosixTerminal::askCursorShape(milliseconds patience) {
+  if (!asksCursorShape_ || !sameTerminal(displayFd_, keyboardFd_)) return;
+  asksCursorShape_ = false;
+  answersAwaitedUntil_ = Clock::now() + kAnswersAwaited;
+  send(kCursorShapeQuery);
+  const auto deadline = Clock::now() + patience;
+  // Keys typed meanwhile stay at the front of input_, answers are taken out behind them.
+  std::size_t keysKept = 0;
+  for (;;) {
+    while (keysKept < input_.size()) {
+      const auto decoded = decoder_.decode(std::span(input_).subspan(keysKept), true);
+      if (!decoded) break;  // more bytes will tell
+      if (decoded->answer == terminal::TerminalAnswer::none) {
+        keysKept += decoded->used;
+        continue;
+      }
+      noteAnswer(*decoded);
+      const auto at = input_.begin() + static_cast<std::ptrdiff_t>(keysKept);
+      input_.erase(at, at + static_cast<std::ptrdiff_t>(decoded->used));
+      if (decoded->answer == terminal::TerminalAnswer::deviceAttributes) return;
+    }
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || !waitForInput(left) || !readAvailable()) return;
+    if (!answersAwaitedUntil_) return;  // the device attributes' answer was passed over
+  }
+}
+
+void PosixTerminal::noteAnswer(const terminal::DecodedKey& answer) {
+  if (answer.answer == terminal::TerminalAnswer::deviceAttributes) answersAwaitedUntil_.reset();
+  if (answer.answer != terminal::TerminalAnswer::cursorStyle) return;
+  giveBack_ = "\x1b[" + std::to_string(answer.cursorStyle) + " q";
+  giveBack_ += kShowCursor;
+  if (giveBackListener_) giveBackListener_(giveBack_ + keypad_.local);
+}
+
+void PosixTerminal::takeAnswers() {
+  // Bytes held as the possible start of an answer are keys once no answer is awaited.
+  if (!held_.empty() && !answersAwaited()) {
+    input_.insert(input_.end(), held_.begin(), held_.end());
+    held_.clear();
+  }
+  while (!input_.empty()) {
+    const auto decoded = decoder_.decode(input_, true);
+    if (!decoded || decoded->answer == terminal::TerminalAnswer::none) return;
+    noteAnswer(*decoded);
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded->used));
+  }
+}
+
+bool PosixTerminal::answersAwaited() {
+  if (answersAwaitedUntil_ && Clock::now() >= *answersAwaitedUntil_) answersAwaitedUntil_.reset();
+  return answersAwaitedUntil_.has_value();
+}
+
+// Keys never take these forms: a device control string "ESC P" up to its terminator "ESC \\",
+// and a control sequence with the private marker, "ESC [ ?" up to its final byte (the device
+// attributes' answer ends with 'c').
+void PosixTerminal::sift(std::span<const std::uint8_t> bytes) {
+  if (!held_.empty()) {
+    std::vector<std::uint8_t> joined = std::exchange(held_, {});
+    joined.insert(joined.end(), bytes.begin(), bytes.end());
+    sift(joined);
+    return;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if (answer_ == Answer::none && b == kEsc && answersAwaited()) {
+      // What may begin an answer that the next read completes waits for it.
+      const std::size_t rest = bytes.size() - i;
+      if (rest == 1 || (rest == 2 && bytes[i + 1] == '[')) {
+        held_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end());
+        return;
+      }
+      if (bytes[i + 1] == 'P') answer_ = Answer::deviceString;
+      if (bytes[i + 1] == '[' && bytes[i + 2] == '?') answer_ = Answer::privateSequence;
+      answerBytes_.clear();
+    }
+    if (answer_ == Answer::none) {
+      input_.push_back(b);
+      continue;
+    }
+    if (answerBytes_.size() < kAnswerKept) answerBytes_.push_back(b);
+    const bool ended = answer_ == Answer::deviceString
+                           ? b == '\\' && answerBytes_.size() > 2 && afterEsc_
+                           : answerBytes_.size() > 3 && b >= 0x40 && b <= 0x7E;
+    afterEsc_ = b == kEsc;
+    if (ended) endAnswer();
+  }
+}
+
+void PosixTerminal::endAnswer() {
+  answer_ = Answer::none;
+  afterEsc_ = false;
+  const auto decoded = decoder_.decode(answerBytes_, false);
+  if (answerBytes_.size() < kAnswerKept && decoded && decoded->used == answerBytes_.size()) {
+    noteAnswer(*decoded);
+  }
+  answerBytes_.clear();
+}
+
+// ---- drawing ----
+
+void PosixTerminal::changed(const ScreenCells& cells, const CursorView& cursor) {
+  if (displayFd_ < 0) return;
+  latest_ = &cells;
+  latestCursor_ = cursor;
+  dirty_ = true;
+}
+
+void PosixTerminal::flush(const ScreenCells& cells, const CursorView& cursor) {
+  if (displayFd_ >= 0) draw(cells, cursor);
+}
+
+void PosixTerminal::bell() {
+  if (displayFd_ >= 0) bellWaiting_ = true;
+}
+
+void PosixTerminal::keepUp() {
+  if (displayFd_ < 0 || drawing_) return;
+  if (resized != 0 && latest_ != nullptr) dirty_ = true;  // the drawing repaints it whole
+  if (!dirty_ && !bellWaiting_) return;
+  const auto now = Clock::now();
+  if (now - lastDrawing_ < kDrawingInterval) return;
+  if (latest_ != nullptr) {
+    draw(*latest_, latestCursor_);
+  } else if (now - lastBell_ >= kDrawingInterval) {
+    bellWaiting_ = false;  // nothing to draw yet: only the bell
+    lastBell_ = now;
+    send("\a");
+  }
+}
+
+void PosixTerminal::draw(const ScreenCells& cells, const CursorView& cursor) {
+  drawing_ = true;
+  const ClearOnExit done{drawing_};
+  if (resized != 0) {
+    resized = 0;
+    shown_.reset();
+  }
+  const terminal::TerminalSize now = size();
+  const terminal::Viewport viewport = terminal::ScreenRenderer::viewportFor(
+      shown_ ? std::optional(shown_->viewport) : std::nullopt, cells, cursor, now);
+  std::string bytes = renderer_.render(shown_, cells, cursor, now, viewport);
+  const auto time = Clock::now();
+  if (bellWaiting_ && time - lastBell_ >= kDrawingInterval) {
+    bytes += '\a';
+    bellWaiting_ = false;
+    lastBell_ = time;
+  }
+  // Unknown until the bytes are out: a drawing that a signal cuts short is repainted next time.
+  shown_.reset();
+  drawn_ = terminal::ShownScreen{cells, cursor, now, viewport};
+  send(bytes);
+  if (lostTrack_) {
+    // Stopped and continued while these bytes went out: the next drawing repaints everything.
+    lostTrack_ = false;
+    dirty_ = true;
+  } else {
+    shown_ = drawn_;
+    dirty_ = false;
+  }
+  latest_ = &cells;
+  latestCursor_ = cursor;
+  lastDrawing_ = time;
+}
+
+void PosixTerminal::close(const ScreenCells& cells, const CursorView& cursor) {
+  if (displayFd_ < 0) return;
+  CursorView hidden = cursor;
+  hidden.visible = false;
+  draw(cells, hidden);
+  bellWaiting_ = false;  // not rung by the drawing: one rang within the interval, this joins it
+  if (shown_) send(terminal::ScreenRenderer::handBack(*shown_) + giveBack_);
+  if (keypadTransmits_) send(keypad_.local);
+  keypadTransmits_ = false;
+  shown_.reset();
+  latest_ = nullptr;
+  dirty_ = false;
+}
+
+terminal::TerminalSize PosixTerminal::size() const {
+  winsize w{};
+  if (ioctl(displayFd_, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return {};
+  return terminal::TerminalSize{w.ws_row, w.ws_col};
+}
+
+void PosixTerminal::send(std::string_view bytes) const {
+  if (displayFd_ < 0) return;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(displayFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      // The wait beats, so a signal that came meanwhile is acted on; once an ending signal's
+      // patience has run out, what the terminal has not taken is dropped.
+      if (!waitToWrite(pulse_, displayFd_)) return;
+    } else {
+      return;  // the terminal has gone: nothing more can be shown
+    }
+  }
+}
+
+// ---- keys ----
+
+bool PosixTerminal::waitForInput(std::optional<milliseconds> timeout) {
+  const auto deadline = Clock::now() + timeout.value_or(milliseconds{0});
+  for (;;) {
+    if (pulse_ == nullptr) keepUp();  // a pulse's wait beats it anyway
+    milliseconds slice = kResizeCheck;
+    if (timeout) {
+      slice = std::min(slice, std::chrono::ceil<milliseconds>(deadline - Clock::now()));
+      if (slice.count() <= 0) return false;
+    }
+    // Readable, hung up or failed: the read tells which.
+    if (waitFor(pulse_, keyboardFd_, POLLIN, slice) != 0) return true;
+  }
+}
+
+bool PosixTerminal::readAvailable() {
+  std::uint8_t buffer[256];
+  const ssize_t n = ::read(keyboardFd_, buffer, sizeof buffer);
+  if (n > 0) {
+    sift(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+    return true;
+  }
+  // Interrupted (a read from the background is, by SIGTTIN): the caller's wait beats first.
+  return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+Key PosixTerminal::take(const terminal::DecodedKey& decoded) {
+  input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded.used));
+  return decoded.key;
+}
+
+Key PosixTerminal::readKey() {
+  constexpr Key kGone = Key::ofByte(3);
+  if (keyboardFd_ < 0) return kGone;
+  for (;;) {
+    takeAnswers();
+    if (input_.empty() && !held_.empty()) {
+      const auto left = std::chrono::ceil<milliseconds>(*answersAwaitedUntil_ - Clock::now());
+      if (!waitForInput(std::max(left, milliseconds{1}))) continue;  // no longer awaited
+    } else if (input_.empty()) {
+      waitForInput(std::nullopt);
+    } else if (const auto decoded = decoder_.decode(input_, true)) {
+      return take(*decoded);
+    } else if (!waitForInput(kEscWait)) {
+      return take(*decoder_.decode(input_, false));  // the rest did not come
+    }
+    if (!readAvailable()) {
+      takeAnswers();
+      if (const auto decoded = decoder_.decode(input_, false)) return take(*decoded);
+      return kGone;
+    }
+  }
+}
+
+bool PosixTerminal::keyWaiting() {
+  if (keyboardFd_ < 0) return false;
+  takeAnswers();
+  if (!input_.empty()) return true;
+  pollfd p{keyboardFd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0 || !readAvailable()) return false;
+  takeAnswers();
+  return !input_.empty();
+}
+
+void PosixTerminal::discardTypeAhead() {
+  input_.clear();
+  held_.clear();
+  if (keyboardFd_ >= 0) tcflush(keyboardFd_, TCIFLUSH);
+}
+
+void PosixTerminal::suspend() {
+  if (displayFd_ < 0) return;
+  // As at the end of the run: below the last text, the cursor shown with the shape found.
+  std::string bytes = "\x1b[0m";
+  bytes += drawn_ ? terminal::ScreenRenderer::handBack(*drawn_) : std::string("\x1b[H");
+  bytes += giveBack_;
+  if (keypadTransmits_) bytes += keypad_.local;  // switched on again by resume
+  send(bytes);
+  shown_.reset();
+}
+
+void PosixTerminal::resume() {
+  if (keypadTransmits_) send(keypad_.transmit);
+  if (displayFd_ < 0 || latest_ == nullptr) return;
+  shown_.reset();
+  if (drawing_) {
+    lostTrack_ = true;  // the drawing under way finishes first; the next one repaints
+    return;
+  }
+  draw(*latest_, latestCursor_);
+}
+
+}  // namespace twolist::host

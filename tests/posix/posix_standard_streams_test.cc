@@ -1,0 +1,125 @@
+#include "platform/posix/posix_standard_streams.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace twolist::host {
+namespace {
+
+// Puts a pipe in place of standard input for the life of the object.
+class PipeAsStandardInput {
+ public:
+  PipeAsStandardInput() {
+    saved_ = ::dup(STDIN_FILENO);
+    int ends[2];
+    if (saved_ < 0 || ::pipe(ends) != 0) return;
+    writeEnd_ = ends[1];
+    ok_ = ::dup2(ends[0], STDIN_FILENO) == STDIN_FILENO;
+    ::close(ends[0]);
+  }
+  ~PipeAsStandardInput() {
+    closeWriteEnd();
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDIN_FILENO);
+      ::close(saved_);
+    }
+  }
+  bool ok() const { return ok_; }
+  int writeEnd() const { return writeEnd_; }
+  void closeWriteEnd() {
+    if (writeEnd_ >= 0) ::close(writeEnd_);
+    writeEnd_ = -1;
+  }
+
+ private:
+  int saved_ = -1;
+  int writeEnd_ = -1;
+  bool ok_ = false;
+};
+
+TEST(PosixStandardStreamsTest, ReadsEveryByteOfStandardInputThenTheEnd) {
+  PipeAsStandardInput input;
+  ASSERT_TRUE(input.ok());
+  // More than one read's worth, with every byte value.
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i % 256);
+  std::thread writer([&] {
+    ASSERT_EQ(::write(input.writeEnd(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    input.closeWriteEnd();
+  });
+  PosixStandardStreams streams;
+  EXPECT_FALSE(streams.inputIsConsole());
+  std::string read;
+  for (int b = streams.readInputByte(); b >= 0; b = streams.readInputByte()) {
+    read += static_cast<char>(b);
+  }
+  writer.join();
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(streams.readInputByte(), -1);  // and it stays ended
+}
+
+// A pipe left non-blocking by whoever started the program has no byte yet, but has not ended:
+// the read waits for it instead of reporting the end of the input.
+TEST(PosixStandardStreamsTest, NonBlockingStandardInputWaitsForItsNextByte) {
+  PipeAsStandardInput input;
+  ASSERT_TRUE(input.ok());
+  ASSERT_EQ(::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader finds it empty
+    ASSERT_EQ(::write(input.writeEnd(), "k", 1), 1);
+    input.closeWriteEnd();
+  });
+  PosixStandardStreams streams;
+  const int first = streams.readInputByte();
+  const int second = streams.readInputByte();
+  writer.join();
+  EXPECT_EQ(first, 'k');
+  EXPECT_EQ(second, -1);
+}
+
+// A pipe left non-blocking that fills up takes part of a write and then refuses the rest for a
+// while (EAGAIN): what it took is never sent again. In a child, whose standard output is the pipe.
+TEST(PosixStandardStreamsTest, NonBlockingStandardOutputGetsEveryByteOnce) {
+  std::string bytes;  // numbered lines, several times what a pipe holds
+  for (int i = 0; bytes.size() < 300'000; ++i) bytes += std::to_string(100000 + i) + "\r\n";
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    {
+      PosixStandardStreams streams;
+      streams.writeOutput(bytes);
+      streams.flushOutput();
+    }
+    std::_Exit(0);
+  }
+  ::close(ends[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pipe fills up meanwhile
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(received.size(), bytes.size());
+  EXPECT_TRUE(received == bytes) << "the bytes differ from the first on";
+}
+
+}  // namespace
+}  // namespace twolist::host
