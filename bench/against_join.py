@@ -10,6 +10,10 @@ bytes written, which no program that makes the reports can beat; each route's ra
 how much of twolist's time goes to its own work.
 
     bench/against_join.py [--sizes 10000,100000,800000,1000000,4000000] [--runs 5] [--seed 1991]
+                          [--baseline OTHER_TWOLIST]
+
+With --baseline, a second twolist binary (an earlier build, say) runs on both routes in the same
+interleaving, and each route's median ratio to it is printed: below 1 is faster than the baseline.
 
 The targets are judged at every size of 800,000 names and more: twolist at most 0.35 x the
 time of the peer and at most 2.2 x the floor on both routes, at most 1 MiB to the terminal, at
@@ -191,6 +195,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="runs of each, at least 5")
     parser.add_argument("--seed", type=int, default=1991)
     parser.add_argument("--work", help="a directory to keep the listings in (default: temporary)")
+    parser.add_argument("--baseline", help="a second twolist binary to time side by side")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
     binary = os.environ.get("TWOLIST", os.path.join(HERE, "build", "release", "twolist"))
@@ -212,15 +217,18 @@ def main():
             run_peer(measure, fresh_directory(work, "peer", listings))
             sizes = report_sizes(os.path.join(work, "peer"))
             runs = {"redirected": [], "terminal": [], "peer": [], "floor": []}
+            if args.baseline:
+                runs.update({"baseline redirected": [], "baseline terminal": []})
             order = list(runs)
             for i in range(max(args.runs, 1)):
                 lead = i % len(order)
                 for route in order[lead:] + order[:lead]:  # each route leads in turn
-                    directory = fresh_directory(work, route, listings)
-                    if route == "redirected":
-                        runs[route].append(run_redirected(measure, binary, directory))
-                    elif route == "terminal":
-                        runs[route].append(run_pty(measure, binary, directory))
+                    directory = fresh_directory(work, route.replace(" ", "-"), listings)
+                    which = args.baseline if route.startswith("baseline") else binary
+                    if route.endswith("redirected"):
+                        runs[route].append(run_redirected(measure, which, directory))
+                    elif route.endswith("terminal"):
+                        runs[route].append(run_pty(measure, which, directory))
                     elif route == "peer":
                         runs[route].append(run_peer(measure, directory))
                     else:
@@ -228,8 +236,8 @@ def main():
             if report_sizes(os.path.join(work, "floor")) != sizes:
                 raise RuntimeError("the floor wrote reports of other sizes than join's")
             peer = os.path.join(work, "peer")
-            checks = {route: same_reports(os.path.join(work, route), peer)
-                      for route in ("redirected", "terminal")}
+            checks = {route: same_reports(os.path.join(work, route.replace(" ", "-")), peer)
+                      for route in runs if route.endswith(("redirected", "terminal"))}
             rows.append(summary(names, listings, runs, checks))
             print_row(rows[-1])
     finally:
@@ -267,6 +275,8 @@ def summary(names, listings, runs, checks):
         "rss_floor": max(r["max_rss_kib"] for r in runs["floor"]),
         "same": all(checks.values()),
         "checks": checks,
+        "baseline": {route: statistics.median(ratios(route, "baseline " + route))
+                     for route in ("redirected", "terminal") if runs.get("baseline " + route)},
     }
 
 
@@ -287,6 +297,8 @@ def print_row(row):
     print("  floor               %8.3f s                                            "
           "peak %5d KiB" % (row["floor"], row["rss_floor"]))
     print("  one typed character: at most %d bytes to the terminal" % row["typed_one_bytes"])
+    for route, ratio in row["baseline"].items():
+        print("  twolist %-11s %5.3f x the baseline (median of the pairs)" % (route, ratio))
     print("  reports equal to join's: %s" % ", ".join(
         "%s %s" % (route, "yes" if same else "NO") for route, same in row["checks"].items()))
     sys.stdout.flush()
