@@ -58,10 +58,16 @@ class KeyDecoder {
   // needed to decide, which is only ever the case while moreMayCome is true; bytes empty also
   // gives nothing. An unknown escape sequence is taken whole and gives KeyName::ignored.
   // A status string (DCS "1 $ r" or "0 $ r" ... ST) is waited for while its bytes still fit
-  // that form; bytes that leave the form, or stop short of it, decode as keys as before.
+  // that form; bytes that leave the form, or stop short of it, decode as keys as before. An ESC
+  // that begins no sequence is Esc by itself, whatever follows it.
   std::optional<DecodedKey> decode(std::span<const std::uint8_t> bytes, bool moreMayCome) const;
 
  private:
+  std::optional<DecodedKey> decodeEscape(std::span<const std::uint8_t> bytes,
+                                         bool moreMayCome) const;
+  std::optional<DecodedKey> decodeCharacter(std::span<const std::uint8_t> bytes,
+                                            bool moreMayCome) const;
+
   Settings settings_;
 };
 

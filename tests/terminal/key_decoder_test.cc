@@ -153,19 +153,23 @@ const std::vector<DecodeCase>& decodeCases() {
       {"\x1bO5P", more, named(KeyName::modifiedFunction, 1), 4},
       {"\x1b[11^", more, named(KeyName::modifiedFunction, 1), 5},
       {"\x1b[25~", more, named(KeyName::modifiedFunction, 13), 5},
-      // Alt with a letter, a digit, minus or equals.
-      {"\x1bx", more, named(KeyName::alt, 'x'), 2},
-      {"\x1bX", more, named(KeyName::alt, 'X'), 2},
+      // An ESC that begins no sequence is Esc by itself, and what follows it is the next key:
+      // Alt with a key sends the same bytes as Esc and the key typed quickly (a multiplexer
+      // joins them into one read), and only the second is a key of the line editor.
+      {"\x1bx", more, byte(27), 1},
+      {"\x1bX", more, byte(27), 1},
+      {"\x1bM", more, byte(27), 1},
       {"\x1b"
        "5",
-       more, named(KeyName::alt, '5'), 2},
-      {"\x1b-", more, named(KeyName::alt, '-'), 2},
-      {"\x1b=", more, named(KeyName::alt, '='), 2},
-      {"\x1bO", last, named(KeyName::alt, 'O'), 2},
+       more, byte(27), 1},
+      {"\x1b-", more, byte(27), 1},
+      {"\x1b=", more, byte(27), 1},
+      {"\x1b\r", more, byte(27), 1},
+      {"\x1b\xc3\xa9", more, byte(27), 1},
+      {"\x1bO", last, byte(27), 1},
+      {"\x1b[", last, byte(27), 1},
       {"\x1bO", more, std::nullopt, 0},
-      // Other Alt keys and unknown sequences are ignored and taken whole.
-      {"\x1b\r", more, named(KeyName::ignored), 2},
-      {"\x1b[", last, named(KeyName::ignored), 2},
+      // Unknown sequences are ignored and taken whole.
       {"\x1b[1;5", last, named(KeyName::ignored), 5},
       {"\x1b[E", more, named(KeyName::ignored), 3},
       {"\x1b[99~", more, named(KeyName::ignored), 5},
@@ -185,7 +189,6 @@ const std::vector<DecodeCase>& decodeCases() {
       {"\x1b[" + std::string(29, '1'), last, named(KeyName::ignored), 31},
       {"\x1b[1;" + std::string(29, ' ') + "q", more, named(KeyName::ignored), 32},
       {"\x1b\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 33},
-      {"\x1b\xc3\xa9", more, named(KeyName::ignored), 3},
       // Typed characters beyond ASCII: their code page 437 byte, or refused.
       {"\xc3\xa9", more, byte(0x82), 2},                   // e acute
       {"\xe2\x95\x94", more, byte(0xC9), 3},               // a box corner
@@ -264,14 +267,13 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersWhole) {
       {"\x1bP", more, std::nullopt},
       {"\x1bP1$r2 q", more, std::nullopt},
       {"\x1bP1$r2 q\x1b", more, std::nullopt},
-      // Not an answer after all: the keys they are, as before.
-      {"\x1bP", last, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
-      {"\x1bP1$r2 q", last, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
-      {"\x1bPa", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
-      {"\x1bP1$r2 q\x1bx", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
-      {"\x1bP1$r2\r", more, TerminalAnswer::none, 2, 0, named(KeyName::alt, 'P')},
-      {"\x1bP1$r" + std::string(40, 'x'), more, TerminalAnswer::none, 2, 0,
-       named(KeyName::alt, 'P')},
+      // Not an answer after all: the keys they are, Esc first.
+      {"\x1bP", last, TerminalAnswer::none, 1, 0, byte(27)},
+      {"\x1bP1$r2 q", last, TerminalAnswer::none, 1, 0, byte(27)},
+      {"\x1bPa", more, TerminalAnswer::none, 1, 0, byte(27)},
+      {"\x1bP1$r2 q\x1bx", more, TerminalAnswer::none, 1, 0, byte(27)},
+      {"\x1bP1$r2\r", more, TerminalAnswer::none, 1, 0, byte(27)},
+      {"\x1bP1$r" + std::string(40, 'x'), more, TerminalAnswer::none, 1, 0, byte(27)},
       {"\x1b[>0;95;0c", more, TerminalAnswer::none, 10},  // secondary attributes: never asked
   };
   const KeyDecoder decoder;
