@@ -1,7 +1,6 @@
 #include "platform/posix/posix_terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,12 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "platform/posix/locale_charset.h"
 #include "platform/posix/output_wait.h"
 #include "platform/posix/terminfo_files.h"
 
@@ -46,24 +45,6 @@ constexpr std::string_view kDefaultShape = "\x1b[0 q";
 volatile std::sig_atomic_t resized = 0;
 
 extern "C" void noteResize(int) { resized = 1; }
-
-bool localeIsUtf8() {
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
-    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
-    const bool utf8 = codeset == "UTF-8";
-    freelocale(locale);
-    return utf8;
-  }
-  // A locale that is named but not installed: go by its name.
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string v = value;
-    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-  }
-  return false;
-}
 
 std::uint8_t eraseByteOf(int fd) {
   termios t{};
@@ -147,13 +128,14 @@ PosixTerminal::PosixTerminal()
           c.displayFd = c.ownedFd;
         }
         if (inputIsTerminal) c.keyboardFd = STDIN_FILENO;
-        const bool utf8 = localeIsUtf8();
-        c.glyphs =
-            utf8 ? terminal::ScreenRenderer::Glyphs::utf8 : terminal::ScreenRenderer::Glyphs::ascii;
+        LocaleCharset charset = localeCharset();
+        c.glyphs = charset.utf8 ? terminal::ScreenRenderer::Glyphs::utf8
+                                : terminal::ScreenRenderer::Glyphs::ascii;
         const char* term = std::getenv("TERM");
         const std::string_view termName = term != nullptr ? term : "";
-        c.keys = terminal::KeyDecoder::Settings{eraseByteOf(c.keyboardFd), utf8,
-                                                loadTerminfoKeys(termName)};
+        c.keys = terminal::KeyDecoder::Settings{eraseByteOf(c.keyboardFd), charset.utf8,
+                                                loadTerminfoKeys(termName),
+                                                std::move(charset.characterSet)};
         c.cursor = cursorControlFor(termName);
         c.keypad = loadTerminfoKeypad(termName);
         return c;

@@ -11,7 +11,6 @@ namespace twolist::terminal {
 
 using codecs::byteOfGlyph;
 using codecs::decodeUtf8;
-using codecs::Utf8Char;
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -383,14 +382,21 @@ std::optional<DecodedKey> KeyDecoder::decodeEscape(Bytes bytes, bool moreMayCome
 
 std::optional<DecodedKey> KeyDecoder::decodeCharacter(Bytes bytes, bool moreMayCome) const {
   const Key refused = named(KeyName::refused);
-  if (!settings_.utf8) return take(refused, 1);
-  const Utf8Char c = decodeUtf8(bytes);
+  TypedCharacter c;
+  if (settings_.utf8) {
+    c = decodeUtf8(bytes);
+  } else if (settings_.characterSet) {
+    c = settings_.characterSet(bytes);
+  } else {
+    return take(refused, 1);
+  }
+  c.used = std::clamp<std::size_t>(c.used, 1, bytes.size());
   switch (c.state) {
-    case Utf8Char::State::incomplete:
+    case TypedCharacter::State::incomplete:
       if (moreMayCome) return std::nullopt;
       return take(refused, c.used);
-    case Utf8Char::State::invalid: return take(refused, c.used);
-    case Utf8Char::State::complete: {
+    case TypedCharacter::State::invalid: return take(refused, c.used);
+    case TypedCharacter::State::complete: {
       const std::optional<std::uint8_t> b = byteOfGlyph(c.value);
       return take(b ? Key::ofByte(*b) : refused, c.used);
     }

@@ -15,8 +15,8 @@ enum class Setup { standard, eraseIs8, ascii, withTerminfo };
 KeyDecoder decoderFor(Setup setup) {
   switch (setup) {
     case Setup::standard: return KeyDecoder(KeyDecoder::Settings{});
-    case Setup::eraseIs8: return KeyDecoder(KeyDecoder::Settings{8, true, {}});
-    case Setup::ascii: return KeyDecoder(KeyDecoder::Settings{127, false, {}});
+    case Setup::eraseIs8: return KeyDecoder(KeyDecoder::Settings{8, true, {}, {}});
+    case Setup::ascii: return KeyDecoder(KeyDecoder::Settings{127, false, {}, {}});
     case Setup::withTerminfo:
       // As a terminal description might give them: a form the common ones lack, one that
       // overrides a common form, and entries that are not escape sequences (never used).
@@ -26,7 +26,8 @@ KeyDecoder decoderFor(Setup setup) {
                                               {"\x1b[1~", Key::named(KeyName::insert)},
                                               {"\x1b[30~", Key::named(KeyName::end)},
                                               {"\x08", Key::named(KeyName::left)},
-                                              {"\x1b", Key::named(KeyName::home)}}});
+                                              {"\x1b", Key::named(KeyName::home)}},
+                                             {}});
   }
   return KeyDecoder{};
 }
