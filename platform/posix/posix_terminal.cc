@@ -1,7 +1,6 @@
 #include "platform/posix/posix_terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,12 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "platform/posix/locale_charset.h"
 #include "platform/posix/output_wait.h"
 #include "platform/posix/terminfo_files.h"
 
@@ -27,8 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 // About 60 drawings a second at most.
 constexpr milliseconds kDrawingInterval{16};
-// How long the rest of an escape sequence may take to arrive before a lone ESC counts as Esc.
-constexpr milliseconds kEscWait{40};
 // The longest sleep while waiting for a key without a pulse, so that a resize that arrives just
 // before the wait begins is still drawn soon.
 constexpr milliseconds kResizeCheck{200};
@@ -36,13 +33,9 @@ constexpr milliseconds kResizeCheck{200};
 // The cursor's shape query (DECRQSS for DECSCUSR), then the primary device attributes, whose
 // answer tells that every answer has come.
 constexpr std::string_view kCursorShapeQuery = "\x1bP$q q\x1b\\\x1b[c";
-// How long after the query the terminal's answers are looked out for in what is read (the
+// How long after the query the terminal's answers are looked out for among the keys (the
 // device attributes' answer, which comes last, ends it sooner).
 constexpr milliseconds kAnswersAwaited{5000};
-// The part of an answer that is kept to be decoded; a longer one is no cursor shape and is only
-// passed over.
-constexpr std::size_t kAnswerKept = 64;
-constexpr std::uint8_t kEsc = 0x1B;
 
 // Shows the cursor; every give-back ends with it.
 constexpr std::string_view kShowCursor = "\x1b[?25h";
@@ -52,24 +45,6 @@ constexpr std::string_view kDefaultShape = "\x1b[0 q";
 volatile std::sig_atomic_t resized = 0;
 
 extern "C" void noteResize(int) { resized = 1; }
-
-bool localeIsUtf8() {
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
-    const std::string_view codeset = nl_langinfo_l(CODESET, locale);
-    const bool utf8 = codeset == "UTF-8";
-    freelocale(locale);
-    return utf8;
-  }
-  // A locale that is named but not installed: go by its name.
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string v = value;
-    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-  }
-  return false;
-}
 
 std::uint8_t eraseByteOf(int fd) {
   termios t{};
@@ -117,7 +92,7 @@ PosixTerminal::PosixTerminal(Choice choice)
       keyboardFd_(choice.keyboardFd),
       ownedFd_(choice.ownedFd),
       renderer_(choice.glyphs, std::move(choice.cursor.shapes)),
-      decoder_(std::move(choice.keys)),
+      keyReader_(terminal::KeyDecoder(std::move(choice.keys))),
       asksCursorShape_(!choice.cursor.giveBack),
       giveBack_(choice.cursor.giveBack.value_or(std::string(kDefaultShape))),
       keypad_(std::move(choice.keypad)) {
@@ -153,13 +128,14 @@ PosixTerminal::PosixTerminal()
           c.displayFd = c.ownedFd;
         }
         if (inputIsTerminal) c.keyboardFd = STDIN_FILENO;
-        const bool utf8 = localeIsUtf8();
-        c.glyphs =
-            utf8 ? terminal::ScreenRenderer::Glyphs::utf8 : terminal::ScreenRenderer::Glyphs::ascii;
+        LocaleCharset charset = localeCharset();
+        c.glyphs = charset.utf8 ? terminal::ScreenRenderer::Glyphs::utf8
+                                : terminal::ScreenRenderer::Glyphs::ascii;
         const char* term = std::getenv("TERM");
         const std::string_view termName = term != nullptr ? term : "";
-        c.keys = terminal::KeyDecoder::Settings{eraseByteOf(c.keyboardFd), utf8,
-                                                loadTerminfoKeys(termName)};
+        c.keys = terminal::KeyDecoder::Settings{eraseByteOf(c.keyboardFd), charset.utf8,
+                                                loadTerminfoKeys(termName),
+                                                std::move(charset.characterSet)};
         c.cursor = cursorControlFor(termName);
         c.keypad = loadTerminfoKeypad(termName);
         return c;
@@ -201,101 +177,27 @@ void PosixTerminal::open() {
 void PosixTerminal::askCursorShape(milliseconds patience) {
   if (!asksCursorShape_ || !sameTerminal(displayFd_, keyboardFd_)) return;
   asksCursorShape_ = false;
-  answersAwaitedUntil_ = Clock::now() + kAnswersAwaited;
+  queriedAt_ = Clock::now();
+  keyReader_.awaitAnswers(*queriedAt_ + kAnswersAwaited);
   send(kCursorShapeQuery);
-  const auto deadline = Clock::now() + patience;
-  // Keys typed meanwhile stay at the front of input_, answers are taken out behind them.
-  std::size_t keysKept = 0;
-  for (;;) {
-    while (keysKept < input_.size()) {
-      const auto decoded = decoder_.decode(std::span(input_).subspan(keysKept), true);
-      if (!decoded) break;  // more bytes will tell
-      if (decoded->answer == terminal::TerminalAnswer::none) {
-        keysKept += decoded->used;
-        continue;
-      }
-      noteAnswer(*decoded);
-      const auto at = input_.begin() + static_cast<std::ptrdiff_t>(keysKept);
-      input_.erase(at, at + static_cast<std::ptrdiff_t>(decoded->used));
-      if (decoded->answer == terminal::TerminalAnswer::deviceAttributes) return;
-    }
+  awaitAnswersUntil(*queriedAt_ + patience);
+}
+
+void PosixTerminal::awaitAnswersUntil(Clock::time_point deadline) {
+  readWhatHasCome();
+  while (keyReader_.answersAwaited(Clock::now())) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     if (left.count() <= 0 || !waitForInput(left) || !readAvailable()) return;
-    if (!answersAwaitedUntil_) return;  // the device attributes' answer was passed over
   }
 }
 
-void PosixTerminal::noteAnswer(const terminal::DecodedKey& answer) {
-  if (answer.answer == terminal::TerminalAnswer::deviceAttributes) answersAwaitedUntil_.reset();
-  if (answer.answer != terminal::TerminalAnswer::cursorStyle) return;
-  giveBack_ = "\x1b[" + std::to_string(answer.cursorStyle) + " q";
+void PosixTerminal::noteCursorStyle() {
+  const std::optional<int> told = keyReader_.cursorStyle();
+  if (!told || told == toldStyle_) return;
+  toldStyle_ = told;
+  giveBack_ = "\x1b[" + std::to_string(*told) + " q";
   giveBack_ += kShowCursor;
   if (giveBackListener_) giveBackListener_(giveBack_ + keypad_.local);
-}
-
-void PosixTerminal::takeAnswers() {
-  // Bytes held as the possible start of an answer are keys once no answer is awaited.
-  if (!held_.empty() && !answersAwaited()) {
-    input_.insert(input_.end(), held_.begin(), held_.end());
-    held_.clear();
-  }
-  while (!input_.empty()) {
-    const auto decoded = decoder_.decode(input_, true);
-    if (!decoded || decoded->answer == terminal::TerminalAnswer::none) return;
-    noteAnswer(*decoded);
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded->used));
-  }
-}
-
-bool PosixTerminal::answersAwaited() {
-  if (answersAwaitedUntil_ && Clock::now() >= *answersAwaitedUntil_) answersAwaitedUntil_.reset();
-  return answersAwaitedUntil_.has_value();
-}
-
-// Keys never take these forms: a device control string "ESC P" up to its terminator "ESC \\",
-// and a control sequence with the private marker, "ESC [ ?" up to its final byte (the device
-// attributes' answer ends with 'c').
-void PosixTerminal::sift(std::span<const std::uint8_t> bytes) {
-  if (!held_.empty()) {
-    std::vector<std::uint8_t> joined = std::exchange(held_, {});
-    joined.insert(joined.end(), bytes.begin(), bytes.end());
-    sift(joined);
-    return;
-  }
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::uint8_t b = bytes[i];
-    if (answer_ == Answer::none && b == kEsc && answersAwaited()) {
-      // What may begin an answer that the next read completes waits for it.
-      const std::size_t rest = bytes.size() - i;
-      if (rest == 1 || (rest == 2 && bytes[i + 1] == '[')) {
-        held_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end());
-        return;
-      }
-      if (bytes[i + 1] == 'P') answer_ = Answer::deviceString;
-      if (bytes[i + 1] == '[' && bytes[i + 2] == '?') answer_ = Answer::privateSequence;
-      answerBytes_.clear();
-    }
-    if (answer_ == Answer::none) {
-      input_.push_back(b);
-      continue;
-    }
-    if (answerBytes_.size() < kAnswerKept) answerBytes_.push_back(b);
-    const bool ended = answer_ == Answer::deviceString
-                           ? b == '\\' && answerBytes_.size() > 2 && afterEsc_
-                           : answerBytes_.size() > 3 && b >= 0x40 && b <= 0x7E;
-    afterEsc_ = b == kEsc;
-    if (ended) endAnswer();
-  }
-}
-
-void PosixTerminal::endAnswer() {
-  answer_ = Answer::none;
-  afterEsc_ = false;
-  const auto decoded = decoder_.decode(answerBytes_, false);
-  if (answerBytes_.size() < kAnswerKept && decoded && decoded->used == answerBytes_.size()) {
-    noteAnswer(*decoded);
-  }
-  answerBytes_.clear();
 }
 
 // ---- drawing ----
@@ -366,6 +268,7 @@ void PosixTerminal::draw(const ScreenCells& cells, const CursorView& cursor) {
 
 void PosixTerminal::close(const ScreenCells& cells, const CursorView& cursor) {
   if (displayFd_ < 0) return;
+  if (queriedAt_) awaitAnswersUntil(*queriedAt_ + kAnswerPatience);
   CursorView hidden = cursor;
   hidden.visible = false;
   draw(cells, hidden);
@@ -420,36 +323,37 @@ bool PosixTerminal::readAvailable() {
   std::uint8_t buffer[256];
   const ssize_t n = ::read(keyboardFd_, buffer, sizeof buffer);
   if (n > 0) {
-    sift(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+    keyReader_.take(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)),
+                    Clock::now());
+    noteCursorStyle();
     return true;
   }
   // Interrupted (a read from the background is, by SIGTTIN): the caller's wait beats first.
   return n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
-Key PosixTerminal::take(const terminal::DecodedKey& decoded) {
-  input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(decoded.used));
-  return decoded.key;
+void PosixTerminal::readWhatHasCome() {
+  // A bound on the reads, so that a keyboard that never stops sending cannot hold the caller.
+  for (int reads = 0; keyboardFd_ >= 0 && reads < 64; ++reads) {
+    pollfd p{keyboardFd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0 || !readAvailable()) return;
+  }
 }
 
 Key PosixTerminal::readKey() {
   constexpr Key kGone = Key::ofByte(3);
   if (keyboardFd_ < 0) return kGone;
   for (;;) {
-    takeAnswers();
-    if (input_.empty() && !held_.empty()) {
-      const auto left = std::chrono::ceil<milliseconds>(*answersAwaitedUntil_ - Clock::now());
-      if (!waitForInput(std::max(left, milliseconds{1}))) continue;  // no longer awaited
-    } else if (input_.empty()) {
-      waitForInput(std::nullopt);
-    } else if (const auto decoded = decoder_.decode(input_, true)) {
-      return take(*decoded);
-    } else if (!waitForInput(kEscWait)) {
-      return take(*decoder_.decode(input_, false));  // the rest did not come
+    if (const std::optional<Key> key = keyReader_.next(Clock::now())) return *key;
+    std::optional<milliseconds> timeout;
+    if (const auto deadline = keyReader_.deadline()) {
+      timeout =
+          std::max(std::chrono::ceil<milliseconds>(*deadline - Clock::now()), milliseconds{1});
     }
+    if (!waitForInput(timeout)) continue;  // the deadline came: the reader decides
     if (!readAvailable()) {
-      takeAnswers();
-      if (const auto decoded = decoder_.decode(input_, false)) return take(*decoded);
+      keyReader_.takeEnd();  // the keyboard has gone: what came before it is still keys
+      if (const std::optional<Key> key = keyReader_.next(Clock::now())) return *key;
       return kGone;
     }
   }
@@ -457,17 +361,15 @@ Key PosixTerminal::readKey() {
 
 bool PosixTerminal::keyWaiting() {
   if (keyboardFd_ < 0) return false;
-  takeAnswers();
-  if (!input_.empty()) return true;
+  if (keyReader_.hasKey(Clock::now())) return true;
   pollfd p{keyboardFd_, POLLIN, 0};
   if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0 || !readAvailable()) return false;
-  takeAnswers();
-  return !input_.empty();
+  return keyReader_.hasKey(Clock::now());
 }
 
 void PosixTerminal::discardTypeAhead() {
-  input_.clear();
-  held_.clear();
+  readWhatHasCome();  // the answers among what is discarded still tell the cursor's shape
+  keyReader_.discard();
   if (keyboardFd_ >= 0) tcflush(keyboardFd_, TCIFLUSH);
 }
 

@@ -18,15 +18,14 @@
 #include <csignal>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/posix/host_pulse.h"
 #include "runtime/host/display.h"
 #include "runtime/host/keyboard.h"
 #include "runtime/terminal/key_decoder.h"
+#include "runtime/terminal/key_reader.h"
 #include "runtime/terminal/screen_renderer.h"
 #include "runtime/terminal/terminfo_keys.h"
 
@@ -66,11 +65,11 @@ class PosixTerminal final : public Display, public Keyboard {
   void usePulse(HostPulse& pulse);
 
   // Asks the terminal for its cursor's shape (DECRQSS for DECSCUSR, then the primary device
-  // attributes, which every terminal answers) and waits for the answers, at most `patience`.
-  // Call once the keyboard is in raw mode, before the first drawing. Does nothing without a
-  // keyboard on the display's own terminal, or where the cursor is given back in a fixed way.
-  // Keys typed meanwhile are kept; answers that come late are still taken.
-  void askCursorShape(std::chrono::milliseconds patience = std::chrono::milliseconds{200});
+  // attributes, which every terminal answers) and waits for the answers at most `patience`.
+  // Call once the keyboard is in raw mode. Does nothing without a keyboard on the display's own
+  // terminal, or where the cursor is given back in a fixed way. Keys typed meanwhile are kept;
+  // answers that come later are taken among the keys, and close waits a little for them.
+  void askCursorShape(std::chrono::milliseconds patience = std::chrono::milliseconds{0});
   // Calls listener with the bytes that give the terminal back (the cursor's give-back, then
   // keypad transmit mode off) now and again whenever they change, for a copy that a signal
   // handler can write. They change only when an answer of the terminal arrives.
@@ -78,22 +77,29 @@ class PosixTerminal final : public Display, public Keyboard {
   void whenGiveBackChanges(GiveBackListener listener);
 
   // Switches keypad transmit mode on, so that the keys send the sequences of the terminal's
-  // description, and asks for the cursor's shape (askCursorShape with its usual patience).
-  // Call once the keyboard is in raw mode.
+  // description, and asks for the cursor's shape without waiting for the answers: the screen
+  // is drawn at once, whether the terminal answers or not. Call once the keyboard is in raw mode.
   void open() override;
 
   void changed(const ScreenCells& cells, const CursorView& cursor) override;
   void flush(const ScreenCells& cells, const CursorView& cursor) override;
   void bell() override;
-  // Gives the terminal back: the cursor as it was, keypad transmit mode off. After close the
-  // terminal's contents count as unknown: a later drawing repaints fully.
+  // Gives the terminal back: the cursor as it was, keypad transmit mode off. Answers still on
+  // their way are waited for until kAnswerPatience after the query, so that none reaches the
+  // shell as typed text. After close the terminal's contents count as unknown: a later drawing
+  // repaints fully.
   void close(const ScreenCells& cells, const CursorView& cursor) override;
 
   // Without a keyboard terminal, or once it has gone away, every key read is Ctrl-C (byte 3),
   // so that keyboard entry ends instead of waiting for ever.
   Key readKey() override;
   bool keyWaiting() override;
+  // Forgets the keys typed so far and any sequence under way (the answers among them are
+  // still taken).
   void discardTypeAhead() override;
+
+  // How long after the query the end of the run waits for the terminal's answers.
+  static constexpr std::chrono::milliseconds kAnswerPatience{200};
 
   // Job control. suspend: before the process stops, the terminal is left as a shell expects it:
   // attributes reset, the cursor at column 1 below the program's text, shown with the shape it
@@ -115,19 +121,14 @@ class PosixTerminal final : public Display, public Keyboard {
   void send(std::string_view bytes) const;
   // Waits until the keyboard can be read or timeout runs out (nothing: no limit).
   bool waitForInput(std::optional<std::chrono::milliseconds> timeout);
-  // Reads what the keyboard has; false when it has ended.
+  // Reads what the keyboard has into the key reader; false when it has ended.
   bool readAvailable();
-  // Takes what was read into input_, all but the terminal's answers: while they are awaited, a
-  // device control string is passed over up to its string terminator, and the device
-  // attributes' answer up to its final byte, whatever their length and however many reads
-  // they take (the cursor-shape answer and the attributes' answer among them are noted).
-  void sift(std::span<const std::uint8_t> bytes);
-  void endAnswer();
-  bool answersAwaited();
-  // Takes the terminal's answers at the front of what was read.
-  void takeAnswers();
-  void noteAnswer(const terminal::DecodedKey& answer);
-  Key take(const terminal::DecodedKey& decoded);
+  // Reads what has come so far, without waiting.
+  void readWhatHasCome();
+  // Takes the answers that come until the device attributes' answer or the deadline.
+  void awaitAnswersUntil(std::chrono::steady_clock::time_point deadline);
+  // Gives the cursor back with the style the terminal told, once it has told one.
+  void noteCursorStyle();
 
   int displayFd_;
   int keyboardFd_;
@@ -135,8 +136,10 @@ class PosixTerminal final : public Display, public Keyboard {
   HostPulse* pulse_ = nullptr;
   std::size_t pulseTask_ = 0;
   terminal::ScreenRenderer renderer_;
-  terminal::KeyDecoder decoder_;
+  terminal::KeyReader keyReader_;
   bool asksCursorShape_;
+  std::optional<std::chrono::steady_clock::time_point> queriedAt_;
+  std::optional<int> toldStyle_;  // the cursor's style that giveBack_ gives back
   // What every ending and a stop send to show the cursor with the shape it had at start.
   std::string giveBack_;
   GiveBackListener giveBackListener_;
@@ -156,17 +159,6 @@ class PosixTerminal final : public Display, public Keyboard {
   std::chrono::steady_clock::time_point lastDrawing_{};
   std::chrono::steady_clock::time_point lastBell_{};
 
-  std::vector<std::uint8_t> input_;  // read from the keyboard, not yet decoded
-  // From the query until the device attributes' answer, or a while at most.
-  std::optional<std::chrono::steady_clock::time_point> answersAwaitedUntil_;
-  // The answer that has begun and whose end has not come yet.
-  enum class Answer : std::uint8_t { none, deviceString, privateSequence };
-  Answer answer_ = Answer::none;
-  bool afterEsc_ = false;
-  std::vector<std::uint8_t> answerBytes_;  // its first bytes
-  // The last bytes read, which may begin an answer ("ESC", "ESC ["): held until the next read
-  // tells, or until no answer is awaited any more.
-  std::vector<std::uint8_t> held_;
   struct sigaction previousResizeAction_ {};
   bool resizeActionInstalled_ = false;
 };

@@ -14,8 +14,8 @@ class Display {
   virtual ~Display() = default;
 
   // The start of the run, once the keyboard is in raw mode and before anything is drawn: the
-  // display learns what close must give back (the cursor's shape). May wait briefly for the
-  // terminal's answer.
+  // display asks what close must give back (the cursor's shape). It does not wait for the
+  // terminal's answer, which comes among the keys.
   virtual void open() = 0;
 
   // The cells or the cursor may have changed. Cheap, and it draws nothing itself: the host
@@ -32,7 +32,7 @@ class Display {
 
   // The end of the run: draws what is left, then puts the terminal's cursor at column 1 of the
   // row below the last row that shows text, for the shell, and shows it with the shape it had
-  // at start. The screen is left as it is.
+  // at start. The screen is left as it is. May wait briefly for answers still on their way.
   virtual void close(const ScreenCells& cells, const CursorView& cursor) = 0;
 };
 

@@ -11,7 +11,6 @@ namespace twolist::terminal {
 
 using codecs::byteOfGlyph;
 using codecs::decodeUtf8;
-using codecs::Utf8Char;
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -274,13 +273,12 @@ DecodedKey statusAnswer(Bytes text, std::size_t used) {
   return decoded;
 }
 
-bool isAltKeyByte(std::uint8_t b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
-         b == '=';
-}
-
-// The common escape sequences of xterm, the Linux console, rxvt, screen and tmux.
-Result decodeCommonEscape(Bytes bytes, bool moreMayCome, bool utf8) {
+// The common escape sequences of xterm, the Linux console, rxvt, screen and tmux. An ESC that
+// no sequence follows is the Esc key by itself, and what follows it is read afresh: a terminal
+// sends Alt with a key as ESC and the key, which is also what Esc and a key typed quickly give
+// (a multiplexer joins them into one read), and of the two only the second is a key the line
+// editor acts on.
+Result decodeCommonEscape(Bytes bytes, bool moreMayCome) {
   const std::size_t n = bytes.size();
   if (n == 1) return moreMayCome ? Result{} : take(kEscKey, 1);
   const std::uint8_t second = bytes[1];
@@ -292,9 +290,7 @@ Result decodeCommonEscape(Bytes bytes, bool moreMayCome, bool utf8) {
     return take(last >= 'A' && last <= 'E' ? function(last - 'A' + 1) : kIgnored, 4);
   }
   if (second == '[' || second == 'O') {
-    if (n == 2 && !moreMayCome) {  // Alt with '[' or with Shift-O, typed alone
-      return take(second == 'O' ? named(KeyName::alt, second) : kIgnored, 2);
-    }
+    if (n == 2) return moreMayCome ? Result{} : take(kEscKey, 1);  // Esc, then '[' or 'O'
     const Sequence s = scanSequence(bytes, 2);
     switch (s.state) {
       case Sequence::State::incomplete:
@@ -304,21 +300,53 @@ Result decodeCommonEscape(Bytes bytes, bool moreMayCome, bool utf8) {
       case Sequence::State::complete: return take(second == '[' ? csiKey(s) : ss3Key(s), s.used);
     }
   }
-  if (second == kEsc) {
-    // rxvt sends Alt with a cursor key as ESC before its sequence; two Escs are two keys.
-    if (n == 2) return moreMayCome ? Result{} : take(kEscKey, 1);
-    if (bytes[2] != '[' && bytes[2] != 'O') return take(kEscKey, 1);
-    const Result inner = decodeCommonEscape(bytes.subspan(1), moreMayCome, utf8);
+  if (second == kEsc && n >= 3 && (bytes[2] == '[' || bytes[2] == 'O')) {
+    // rxvt sends Alt with a cursor key as ESC before its sequence.
+    const Result inner = decodeCommonEscape(bytes.subspan(1), moreMayCome);
     if (!inner) return inner;
     return take(kIgnored, inner->used + 1);
   }
-  if (isAltKeyByte(second)) return take(named(KeyName::alt, second), 2);
-  if (second >= 0x80 && utf8) {  // Alt with a non-ASCII character
-    const Utf8Char c = decodeUtf8(bytes.subspan(1));
-    if (c.state == Utf8Char::State::incomplete && moreMayCome) return Result{};
-    return take(kIgnored, c.used + 1);
+  if (second == kEsc && n == 2 && moreMayCome) return Result{};  // rxvt's Alt form may follow
+  return take(kEscKey, 1);
+}
+
+// A terminal's answer that has come whole: the status string or the device attributes. Nothing
+// when the bytes take neither form; answerMayCome tells whether they are still on their way to
+// one.
+Result decodeAnswer(Bytes bytes, bool& answerMayCome) {
+  std::size_t end = 0;
+  answerMayCome = false;
+  switch (scanStatusString(bytes, end)) {
+    case AnswerForm::answer: return statusAnswer(bytes.subspan(5, end - 5), end + 2);
+    case AnswerForm::prefix: answerMayCome = true; break;
+    case AnswerForm::other: break;
   }
-  return take(kIgnored, 2);
+  switch (scanDeviceAttributes(bytes, end)) {
+    case AnswerForm::answer: return DecodedKey{kIgnored, end, TerminalAnswer::deviceAttributes, 0};
+    case AnswerForm::prefix: answerMayCome = true; break;
+    case AnswerForm::other: break;
+  }
+  return Result{};
+}
+
+// The longest of the terminal's own sequences that the bytes begin with; longerMayCome tells
+// whether a longer one may still come.
+const KeySequence* longestOwnSequence(const std::vector<KeySequence>& own, Bytes bytes,
+                                      bool moreMayCome, bool& longerMayCome) {
+  const KeySequence* match = nullptr;
+  longerMayCome = false;
+  for (const KeySequence& s : own) {
+    const Bytes candidate{reinterpret_cast<const std::uint8_t*>(s.bytes.data()), s.bytes.size()};
+    if (candidate.size() <= bytes.size()) {
+      if (std::equal(candidate.begin(), candidate.end(), bytes.begin()) &&
+          (match == nullptr || match->bytes.size() < candidate.size())) {
+        match = &s;
+      }
+    } else if (moreMayCome && std::equal(bytes.begin(), bytes.end(), candidate.begin())) {
+      longerMayCome = true;
+    }
+  }
+  return match;
 }
 
 }  // namespace
@@ -332,54 +360,43 @@ KeyDecoder::KeyDecoder(Settings settings) : settings_(std::move(settings)) {
 std::optional<DecodedKey> KeyDecoder::decode(Bytes bytes, bool moreMayCome) const {
   if (bytes.empty()) return std::nullopt;
   const std::uint8_t first = bytes[0];
-
-  if (first == kEsc) {
-    // A terminal's answer is waited for while it may still come whole; keys never take its form.
-    std::size_t end = 0;
-    bool answerMayCome = false;
-    switch (scanStatusString(bytes, end)) {
-      case AnswerForm::answer: return statusAnswer(bytes.subspan(5, end - 5), end + 2);
-      case AnswerForm::prefix: answerMayCome = true; break;
-      case AnswerForm::other: break;
-    }
-    switch (scanDeviceAttributes(bytes, end)) {
-      case AnswerForm::answer:
-        return DecodedKey{kIgnored, end, TerminalAnswer::deviceAttributes, 0};
-      case AnswerForm::prefix: answerMayCome = true; break;
-      case AnswerForm::other: break;
-    }
-    if (answerMayCome && moreMayCome) return std::nullopt;
-    // The terminal's own sequences win where they differ from the common forms.
-    const KeySequence* match = nullptr;
-    bool longerMayCome = false;
-    for (const KeySequence& s : settings_.extra) {
-      const Bytes candidate{reinterpret_cast<const std::uint8_t*>(s.bytes.data()), s.bytes.size()};
-      if (candidate.size() <= bytes.size()) {
-        if (std::equal(candidate.begin(), candidate.end(), bytes.begin()) &&
-            (match == nullptr || match->bytes.size() < candidate.size())) {
-          match = &s;
-        }
-      } else if (moreMayCome && std::equal(bytes.begin(), bytes.end(), candidate.begin())) {
-        longerMayCome = true;
-      }
-    }
-    if (longerMayCome) return std::nullopt;
-    if (match != nullptr) return take(match->key, match->bytes.size());
-    return decodeCommonEscape(bytes, moreMayCome, settings_.utf8);
-  }
+  if (first == kEsc) return decodeEscape(bytes, moreMayCome);
   if (first == 0) return take(named(KeyName::ctrl2), 1);
   if (first == settings_.eraseByte) return take(Key::ofByte(8), 1);
   if (first < 0x80) return take(Key::ofByte(first), 1);
+  return decodeCharacter(bytes, moreMayCome);
+}
 
+std::optional<DecodedKey> KeyDecoder::decodeEscape(Bytes bytes, bool moreMayCome) const {
+  // A terminal's answer is waited for while it may still come whole; keys never take its form.
+  bool answerMayCome = false;
+  if (const Result answer = decodeAnswer(bytes, answerMayCome)) return answer;
+  if (answerMayCome && moreMayCome) return std::nullopt;
+  // The terminal's own sequences win where they differ from the common forms.
+  bool longerMayCome = false;
+  const KeySequence* own = longestOwnSequence(settings_.extra, bytes, moreMayCome, longerMayCome);
+  if (longerMayCome) return std::nullopt;
+  if (own != nullptr) return take(own->key, own->bytes.size());
+  return decodeCommonEscape(bytes, moreMayCome);
+}
+
+std::optional<DecodedKey> KeyDecoder::decodeCharacter(Bytes bytes, bool moreMayCome) const {
   const Key refused = named(KeyName::refused);
-  if (!settings_.utf8) return take(refused, 1);
-  const Utf8Char c = decodeUtf8(bytes);
+  TypedCharacter c;
+  if (settings_.utf8) {
+    c = decodeUtf8(bytes);
+  } else if (settings_.characterSet) {
+    c = settings_.characterSet(bytes);
+  } else {
+    return take(refused, 1);
+  }
+  c.used = std::clamp<std::size_t>(c.used, 1, bytes.size());
   switch (c.state) {
-    case Utf8Char::State::incomplete:
+    case TypedCharacter::State::incomplete:
       if (moreMayCome) return std::nullopt;
       return take(refused, c.used);
-    case Utf8Char::State::invalid: return take(refused, c.used);
-    case Utf8Char::State::complete: {
+    case TypedCharacter::State::invalid: return take(refused, c.used);
+    case TypedCharacter::State::complete: {
       const std::optional<std::uint8_t> b = byteOfGlyph(c.value);
       return take(b ? Key::ofByte(*b) : refused, c.used);
     }

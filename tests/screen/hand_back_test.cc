@@ -152,6 +152,20 @@ TEST_F(HandBackTest, TheCursorGetsBackTheShapeTheTerminalTold) {
   EXPECT_FALSE(cursor.blinking);
 }
 
+// With both names given no key is read before the error's key prompt: the answers still wait
+// among the keys that the prompt discards, and still tell the shape.
+TEST_F(HandBackTest, TheShapeToldIsGivenBackWhenNoKeyWasReadBeforeTheKeyPrompt) {
+  start(withASteadyBar(true), {"missing.lst", "board.lst"});
+  ASSERT_TRUE(screen().waitFor([&] { return screen().rowShowing(kKeyPrompt) != 0; }))
+      << screen().dump();
+  ASSERT_TRUE(pressUntilClosed("q")) << screen().dump();
+  EXPECT_EQ(screen().waitForExit(), kFileNotFound);
+  const CursorState cursor = screen().cursor();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.shape, CursorShape::bar);
+  EXPECT_FALSE(cursor.blinking);
+}
+
 // With standard output redirected the terminal on standard input is still the one asked, and
 // its answer still gives the cursor its shape back.
 TEST_F(HandBackTest, WithOutputRedirectedTheCursorGetsBackTheShapeTheTerminalTold) {

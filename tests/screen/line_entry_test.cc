@@ -34,6 +34,7 @@ EditStep ctrl(VTermKey key, std::string text, int column) {
 struct EditCase {
   const char* name;
   std::vector<EditStep> steps;
+  const char* stty = nullptr;  // the terminal's settings, changed by stty before the run
 };
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
@@ -62,6 +63,13 @@ const EditCase kEditCases[] = {
       pressed(VTERM_KEY_INS, "d", 37, CursorShape::block),
       // Esc also switches insert mode off.
       pressed(VTERM_KEY_ESCAPE, "", 36)}},
+    {"EscAndALetterInOneRead",
+     // As tmux and screen send Esc and a key typed within their escape time.
+     {typed("QQ", "QQ", 38), typed("\x1bM", "M", 37), typed("YFILES.LST", "MYFILES.LST", 47)}},
+    {"BackspaceWithNoEraseCharacterSet",
+     {typed("abc", "abc", 39), pressed(VTERM_KEY_BACKSPACE, "ab", 38), typed("\x7f", "a", 37),
+      typed("\x08", "", 36)},
+     "erase undef"},
     {"SequencesOfOtherTerminals",
      {typed("abc", "abc", 39), typed("\x1b[1~", "abc", 36), typed("\x1b[4~", "abc", 39),
       typed("\x1bOD", "abc", 38), typed("\x1b[7~", "abc", 36), typed("\x1b[8~", "abc", 39),
@@ -72,7 +80,11 @@ const EditCase kEditCases[] = {
 class LineEntryTest : public ScreenTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(LineEntryTest, EachKeyShowsItsEffect) {
-  start();
+  if (GetParam().stty != nullptr) {
+    startInShell(std::string("stty ") + GetParam().stty + " && exec \"$BIN\"");
+  } else {
+    start();
+  }
   ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
   int stepNumber = 0;
   for (const EditStep& step : GetParam().steps) {

@@ -46,7 +46,8 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
                      const std::vector<std::string>& env, const TerminalSetup& setup, Start start)
     : rows_(setup.rows),
       columns_(setup.columns),
-      answersStatusQueries_(setup.answersStatusQueries) {
+      answersStatusQueries_(setup.answersStatusQueries),
+      answersQueries_(setup.answersQueries) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &PtyScreen::onOutput, this);
@@ -147,6 +148,7 @@ void PtyScreen::onOutput(const char* bytes, std::size_t length, void* user) {
     self->keyCapture_->append(reply);
     return;
   }
+  if (!self->answersQueries_) return;
   if (!self->answersStatusQueries_ && reply.starts_with("\x1bP")) return;
   self->writeAll(reply);
 }
@@ -200,7 +202,12 @@ termios PtyScreen::mode() const {
 void PtyScreen::setMode(const termios& mode) { tcsetattr(master_, TCSANOW, &mode); }
 
 void PtyScreen::press(VTermKey key, VTermModifier modifiers) {
+  // Taken apart from the replies, so that a terminal that answers nothing still sends its keys.
+  std::string bytes;
+  keyCapture_ = &bytes;
   vterm_keyboard_key(vterm_, key, modifiers);
+  keyCapture_ = nullptr;
+  writeAll(bytes);
 }
 
 std::string PtyScreen::bytesOf(VTermKey key) {

@@ -37,6 +37,8 @@ struct TerminalSetup {
   int columns = 80;
   // Whether it answers a status-string query (DECRQSS); it always answers the device attributes.
   bool answersStatusQueries = true;
+  // Whether it answers any query at all: a serial line or a minimal terminal never does.
+  bool answersQueries = true;
   // What the terminal has been sent before the program starts (the user's cursor shape, ...).
   std::string before;
 };
@@ -130,6 +132,7 @@ class PtyScreen {
   int rows_;
   int columns_;
   bool answersStatusQueries_;
+  bool answersQueries_;
   std::string* keyCapture_ = nullptr;  // where bytesOf takes the terminal's output
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
