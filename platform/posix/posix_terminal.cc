@@ -178,9 +178,11 @@ PosixTerminal::~PosixTerminal() {
 }
 
 void PosixTerminal::usePulse(HostPulse& pulse) {
+  // Added first: should that run out of memory, the terminal still names no task of it.
+  const std::size_t task = pulse.add([this] { keepUp(); });
   if (pulse_ != nullptr) pulse_->remove(pulseTask_);
   pulse_ = &pulse;
-  pulseTask_ = pulse.add([this] { keepUp(); });
+  pulseTask_ = task;
 }
 
 void PosixTerminal::whenGiveBackChanges(GiveBackListener listener) {
