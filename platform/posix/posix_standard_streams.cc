@@ -30,6 +30,10 @@ PosixStandardStreams::~PosixStandardStreams() {
   if (ownOutputFd_ >= 0) ::close(ownOutputFd_);
 }
 
+bool PosixStandardStreams::outputMayBlock() const {
+  return ownOutputFd_ < 0 && writesMayBlock(STDOUT_FILENO);
+}
+
 void PosixStandardStreams::writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::string_view piece = bytes.substr(0, kPiece);

@@ -31,6 +31,9 @@ class PosixStandardStreams final : public StandardStreams {
   bool inputIsConsole() const override { return inputIsTerminal_; }
   // Waits beat this pulse (which must outlive the streams).
   void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
+  // Whether writing standard output may block in the kernel: it could not be opened again
+  // without blocking (a socket, a terminal the user may not open).
+  bool outputMayBlock() const;
 
   // Holds the bytes back, and writes them out once kOutputBufferSize have gathered.
   void writeOutput(std::string_view bytes) override;
