@@ -26,8 +26,11 @@ class HostPulse {
     tasks_.push_back(std::move(task));
     return tasks_.size() - 1;
   }
-  // The task added as number no longer runs (its owner is going away).
-  void remove(std::size_t number) { tasks_.at(number) = nullptr; }
+  // The task added as number no longer runs (its owner is going away). Owners call it from
+  // their destructors, so it never throws; a number never handed out changes nothing.
+  void remove(std::size_t number) noexcept {
+    if (number < tasks_.size()) tasks_[number] = nullptr;
+  }
 
   void beat() {
     for (const Task& task : tasks_) {

@@ -26,6 +26,14 @@ int openNonBlockingWriter(int fd) {
   return own;
 }
 
+bool writesMayBlock(int fd) {
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) return false;
+  if (!S_ISSOCK(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) == 0;
+}
+
 bool waitToWrite(HostPulse* pulse, int fd) {
   for (;;) {
     if (pulse != nullptr) pulse->beat();

@@ -15,6 +15,10 @@ namespace twolist::host {
 // had. The caller closes it.
 int openNonBlockingWriter(int fd);
 
+// Whether a write to fd may wait in the kernel for a reader: a socket, terminal, pipe or FIFO
+// whose description blocks. A regular file never waits for one.
+bool writesMayBlock(int fd);
+
 // Waits until fd takes bytes (or has failed: the write tells), beating pulse (null: none)
 // before each slice of the wait. False once an ending signal's patience has run out: the
 // bytes are to be dropped. Only a beat can throw (EndingSignal).

@@ -107,10 +107,12 @@ PosixFileSystem::~PosixFileSystem() {
 }
 
 void PosixFileSystem::usePulse(HostPulse& pulse) {
+  // Added first: should that run out of memory, the file system still names no task of it.
+  const std::size_t task = pulse.add([this] { writeOutWhenDue(); });
   if (pulse_ != nullptr) pulse_->remove(pulseTask_);
   pulse_ = &pulse;
+  pulseTask_ = task;
   lastWriteOut_ = std::chrono::steady_clock::now();
-  pulseTask_ = pulse.add([this] { writeOutWhenDue(); });
 }
 
 void PosixFileSystem::writeOutWhenDue() {

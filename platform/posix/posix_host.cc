@@ -8,6 +8,7 @@ PosixHost::PosixHost() : system_(terminal_.keyboardFd(), terminal_.displayFd()) 
   terminal_.whenGiveBackChanges(
       [](std::string_view bytes) { PosixSystem::useCursorGiveBack(bytes); });
   system_.usePulse(pulse_);
+  if (streams_.outputMayBlock() || terminal_.displayMayBlock()) system_.useOutputThatMayBlock();
   pulse_.add([this] { actOnSignals(); });
 }
 

@@ -4,14 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/posix/output_wait.h"
 
 namespace twolist::host {
 namespace {
 
-// Output is sent on its own once this much has gathered.
-constexpr std::size_t kOutputBufferSize = 64 * 1024;
+// Every write is taken whole in pieces of at most this much (the program's are far shorter),
+// for which the room keeps a margin past kOutputBufferSize.
+constexpr std::size_t kPiece = 4096;
+constexpr std::size_t kOutputRoom = PosixStandardStreams::kOutputBufferSize + kPiece;
 constexpr std::size_t kInputBufferSize = 4096;
 
 }  // namespace
@@ -19,6 +22,7 @@ constexpr std::size_t kInputBufferSize = 4096;
 PosixStandardStreams::PosixStandardStreams()
     : outputIsTerminal_(isatty(STDOUT_FILENO) == 1),
       inputIsTerminal_(isatty(STDIN_FILENO) == 1),
+      output_(std::make_unique_for_overwrite<char[]>(kOutputRoom)),
       ownOutputFd_(openNonBlockingWriter(STDOUT_FILENO)) {}
 
 PosixStandardStreams::~PosixStandardStreams() {
@@ -26,9 +30,20 @@ PosixStandardStreams::~PosixStandardStreams() {
   if (ownOutputFd_ >= 0) ::close(ownOutputFd_);
 }
 
+bool PosixStandardStreams::outputMayBlock() const {
+  return ownOutputFd_ < 0 && writesMayBlock(STDOUT_FILENO);
+}
+
 void PosixStandardStreams::writeOutput(std::string_view bytes) {
-  output_ += bytes;
-  if (output_.size() >= kOutputBufferSize) flushOutput();
+  while (!bytes.empty()) {
+    const std::string_view piece = bytes.substr(0, kPiece);
+    // Full only when a signal cut a write-out short (the ending writes on): out first.
+    while (held_ + piece.size() > kOutputRoom) flushOutput();
+    std::memcpy(output_.get() + held_, piece.data(), piece.size());
+    held_ += piece.size();
+    bytes.remove_prefix(piece.size());
+    if (held_ >= kOutputBufferSize) flushOutput();
+  }
 }
 
 void PosixStandardStreams::flushOutput() { writeOut(pulse_); }
@@ -36,20 +51,21 @@ void PosixStandardStreams::flushOutput() { writeOut(pulse_); }
 void PosixStandardStreams::writeOut(HostPulse* pulse) {
   const int fd = ownOutputFd_ >= 0 ? ownOutputFd_ : STDOUT_FILENO;
   std::size_t sent = 0;
-  while (sent < output_.size()) {
-    const ssize_t n = ::write(fd, output_.data() + sent, output_.size() - sent);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // What is out leaves the buffer first: the wait beats, and a signal may end the run there.
-      output_.erase(0, sent);
-      sent = 0;
-      if (!waitToWrite(pulse, fd)) break;  // not taken within an ending's patience: dropped
-    } else {
+  while (sent < held_) {
+    const ssize_t n = ::write(fd, output_.get() + sent, held_ - sent);
+    if (n > 0) sent += static_cast<std::size_t>(n);
+    if (sent == held_) break;
+    if (n <= 0 && (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))) {
       break;  // refused (a reader that has gone, a full disk): the rest is dropped
     }
+    // Full for now, or a blocking write that a signal cut short. What is out leaves the room
+    // first: the wait beats, and a signal may end the run there.
+    std::memmove(output_.get(), output_.get() + sent, held_ - sent);
+    held_ -= sent;
+    sent = 0;
+    if (!waitToWrite(pulse, fd)) break;  // not taken within an ending's patience: dropped
   }
-  output_.clear();
+  held_ = 0;
 }
 
 int PosixStandardStreams::readInputByte() {

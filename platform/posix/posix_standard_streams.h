@@ -4,7 +4,8 @@
 // reader that stays but never reads cannot hold the run.
 
 #include <cstddef>
-#include <string>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/host_pulse.h"
@@ -14,6 +15,11 @@ namespace twolist::host {
 
 class PosixStandardStreams final : public StandardStreams {
  public:
+  // Output is written out once this much is held back.
+  static constexpr std::size_t kOutputBufferSize = 64 * 1024;
+
+  // Takes the room for the held-back output here, once: printing never needs more memory, so
+  // that the report of running out of it always has room.
   PosixStandardStreams();
   // Sends what is still buffered, without beating the pulse: it cannot throw.
   ~PosixStandardStreams() override;
@@ -25,8 +31,11 @@ class PosixStandardStreams final : public StandardStreams {
   bool inputIsConsole() const override { return inputIsTerminal_; }
   // Waits beat this pulse (which must outlive the streams).
   void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
+  // Whether writing standard output may block in the kernel: it could not be opened again
+  // without blocking (a socket, a terminal the user may not open).
+  bool outputMayBlock() const;
 
-  // Sends the buffer on its own once it is full.
+  // Holds the bytes back, and writes them out once kOutputBufferSize have gathered.
   void writeOutput(std::string_view bytes) override;
   // Writes everything buffered, through partial writes and interruptions. When standard output
   // refuses (a reader that has gone, a full disk) the bytes are dropped: there is nowhere to
@@ -43,9 +52,10 @@ class PosixStandardStreams final : public StandardStreams {
 
   bool outputIsTerminal_;
   bool inputIsTerminal_;
+  std::unique_ptr<char[]> output_;  // the held-back output's fixed room, taken before the fd
+  std::size_t held_ = 0;            // the bytes of it in use
   int ownOutputFd_;  // standard output's non-blocking description, or -1: fd 1 itself
   HostPulse* pulse_ = nullptr;
-  std::string output_;
   std::vector<unsigned char> input_;
   std::size_t inputAt_ = 0;
 };

@@ -88,6 +88,28 @@ void disarmLastMoment() {
   setitimer(ITIMER_REAL, &off, nullptr);
 }
 
+// A write to an output that the program could not open without blocking of its own (a socket, a
+// terminal it may not open again) waits in the kernel, where no wait of the program's can give
+// up on it. So once an ending signal's patience has run out, this timer's signal comes every
+// tick and cuts such a write short; the write's wait then drops what is not taken. Its signal is
+// ignored by default: one that comes after the run changes nothing.
+constexpr int kCutShortSignal = SIGURG;
+constexpr long kCutShortTickNanoseconds = 10'000'000;
+timer_t cutShortTimer{};
+std::atomic<bool> cutShortTimerMade{false};
+
+extern "C" void onlyInterrupt(int /*signal*/) {}
+
+// Starts the ticks once the patience has run out: async-signal-safe (timer_settime).
+void armCutShort() {
+  if (!cutShortTimerMade.load()) return;
+  itimerspec ticks{};
+  ticks.it_value.tv_sec = static_cast<time_t>(kPatienceNanoseconds / 1'000'000'000);
+  ticks.it_value.tv_nsec = static_cast<long>(kPatienceNanoseconds % 1'000'000'000);
+  ticks.it_interval.tv_nsec = kCutShortTickNanoseconds;
+  timer_settime(cutShortTimer, 0, &ticks, nullptr);
+}
+
 // Puts the saved mode back without waiting for output to drain, discards type-ahead, and shows
 // the cursor: async-signal-safe calls only, and none of them blocks.
 void giveTerminalBackFromHandler() {
@@ -132,6 +154,7 @@ extern "C" void recordEnding(int signal) {
   if (recordedEnding.compare_exchange_strong(first, signal)) {
     recordedEndingAt.store(monotonicNanoseconds());
     armLastMoment();
+    armCutShort();
   } else {
     const std::int64_t at = recordedEndingAt.load();
     if (endingTaken.load() || (at != 0 && monotonicNanoseconds() - at >= kPatienceNanoseconds)) {
@@ -267,13 +290,35 @@ void setModeQuietly(int fd, const termios& mode) {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// Not restarted: a write blocked on an output that takes nothing gives up, so that the wait
+// around it beats and the run ends.
 void takeOverEndings() {
   struct sigaction action {};
   action.sa_handler = recordEnding;
   sigemptyset(&action.sa_mask);
   forEachEndingSignal([&](int s) { sigaddset(&action.sa_mask, s); });
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = 0;
   forEachEndingSignal([&](int s) { takeOver(s, action); });
+}
+
+// The cut-short timer and its signal's handler, whatever the signal's action was: the signal is
+// the run's own.
+void makeCutShortTimer() {
+  struct sigaction action {};
+  action.sa_handler = onlyInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  if (sigaction(kCutShortSignal, &action, &previousActions[kCutShortSignal]) != 0) return;
+  takenOver[kCutShortSignal] = true;
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = kCutShortSignal;
+  cutShortTimerMade.store(timer_create(CLOCK_MONOTONIC, &event, &cutShortTimer) == 0);
+}
+
+void deleteCutShortTimer() {
+  if (cutShortTimerMade.exchange(false)) timer_delete(cutShortTimer);
+  giveBack(kCutShortSignal);
 }
 
 }  // namespace
@@ -292,6 +337,7 @@ void PosixSystem::switchOffBreakChecking() {
   recordedContinue.store(false);
   endingTaken.store(false);
   for (int s : kIgnoredSignals) takeOver(s, SIG_IGN, 0);
+  if (outputMayBlock_) makeCutShortTimer();
   takeOverEndings();
   if (keyboardFd_ >= 0 && !saved_) saved_ = tcgetattr(keyboardFd_, &savedMode_) == 0;
   crashKeyboardFd = keyboardFd_;
@@ -336,6 +382,7 @@ void PosixSystem::restoreBreakChecking() {
   ownDisplayFd_ = -1;
   // The last moment's timer must not outlive the handlers: its SIGALRM would end the process.
   disarmLastMoment();
+  deleteCutShortTimer();
   forEachEndingSignal([](int s) { giveBack(s); });
   for (int s : kIgnoredSignals) giveBack(s);
   switched_ = false;

@@ -9,11 +9,15 @@
 //   real-time signals, ...) is only recorded by its handler; takeEndingSignal hands it over
 //   once, and the host turns it into EndingSignal at its next beat. After the ending,
 //   endBySignal ends the process by it, so callers see 128+n. A signal ignored at start stays
-//   ignored (a background job's INT and QUIT). From the first ending signal on, output waits at
-//   most kOutputPatience for a reader (outputPatienceLeft). A second ending signal once the
-//   ending runs (or once the first has waited past the patience) ends the process at once by
-//   the first: the gathered report bytes written out, the mode put back, the cursor shown. So
-//   does a timer 0.9 s after the first, whatever the run is waiting for.
+//   ignored (a background job's INT and QUIT). The handler does not restart the call it
+//   interrupts, so that a write blocked on an output that takes nothing gives up. From the
+//   first ending signal on, output waits at most kOutputPatience for a reader
+//   (outputPatienceLeft); with an output that may block (useOutputThatMayBlock), a timer then
+//   cuts a write blocked on it short every 10 ms (by SIGURG, whose default action is to ignore
+//   it), and what it has not taken is dropped. A second ending signal once the ending runs (or
+//   once the first has waited past the patience) ends the process at once by the first: the
+//   gathered report bytes written out, the mode put back, the cursor shown. So does a timer
+//   0.9 s after the first, whatever the run is waiting for.
 // - SIGTSTP, SIGTTIN and SIGTTOU are recorded too (takeStopRequest): the host gives the terminal
 //   back, stops the process by stopBy and takes the terminal again once it is continued. SIGCONT
 //   is recorded as well, for a stop that no handler saw (SIGSTOP).
@@ -46,6 +50,10 @@ class PosixSystem final : public System {
 
   // The key prompt's pause beats this pulse (which must outlive the system).
   void usePulse(HostPulse& pulse) { pulse_ = &pulse; }
+  // The run writes to an output whose writes may block in the kernel (one that could not be
+  // opened non-blocking of its own): from the run's start on, an ending signal's patience also
+  // cuts such writes short. Call before switchOffBreakChecking.
+  void useOutputThatMayBlock() { outputMayBlock_ = true; }
 
   // A fixed version that every check passes.
   SystemVersion version() override { return SystemVersion{7, 10}; }
@@ -100,6 +108,7 @@ class PosixSystem final : public System {
   bool saved_ = false;     // savedMode_ holds the mode found at start
   bool switched_ = false;  // between switchOffBreakChecking and restoreBreakChecking
   bool holds_ = false;     // the terminal is in the program's raw mode
+  bool outputMayBlock_ = false;
   int ownDisplayFd_ = -1;  // the crash handler's non-blocking description of the display
   termios savedMode_{};
 };

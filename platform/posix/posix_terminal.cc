@@ -153,10 +153,16 @@ PosixTerminal::~PosixTerminal() {
   if (ownedFd_ >= 0) ::close(ownedFd_);
 }
 
+bool PosixTerminal::displayMayBlock() const {
+  return ownedFd_ != displayFd_ && writesMayBlock(displayFd_);
+}
+
 void PosixTerminal::usePulse(HostPulse& pulse) {
+  // Added first: should that run out of memory, the terminal still names no task of it.
+  const std::size_t task = pulse.add([this] { keepUp(); });
   if (pulse_ != nullptr) pulse_->remove(pulseTask_);
   pulse_ = &pulse;
-  pulseTask_ = pulse.add([this] { keepUp(); });
+  pulseTask_ = task;
 }
 
 void PosixTerminal::whenGiveBackChanges(GiveBackListener listener) {
@@ -291,15 +297,15 @@ void PosixTerminal::send(std::string_view bytes) const {
   if (displayFd_ < 0) return;
   while (!bytes.empty()) {
     const ssize_t n = ::write(displayFd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      // The wait beats, so a signal that came meanwhile is acted on; once an ending signal's
-      // patience has run out, what the terminal has not taken is dropped.
-      if (!waitToWrite(pulse_, displayFd_)) return;
-    } else {
+    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (bytes.empty()) return;
+    if (n <= 0 && (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))) {
       return;  // the terminal has gone: nothing more can be shown
     }
+    // Full for now, or a blocking write that a signal cut short. The wait beats, so a signal
+    // that came meanwhile is acted on; once an ending signal's patience has run out, what the
+    // terminal has not taken is dropped.
+    if (!waitToWrite(pulse_, displayFd_)) return;
   }
 }
 

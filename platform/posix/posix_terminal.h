@@ -61,6 +61,9 @@ class PosixTerminal final : public Display, public Keyboard {
 
   int displayFd() const { return displayFd_; }
   int keyboardFd() const { return keyboardFd_; }
+  // Whether drawing may block in the kernel: the display is not a description of the
+  // terminal's own (the terminal could not be opened again) and it blocks.
+  bool displayMayBlock() const;
   // Draws on this pulse and beats it while waiting (the pulse must outlive the terminal).
   void usePulse(HostPulse& pulse);
 

@@ -85,19 +85,19 @@ void RunTimeFrame::breakEnding() {
   console_.writeSystemText(MessageCatalogue::text(MessageCatalogue::kBreak));
 }
 
-bool RunTimeFrame::cutShortBySignal(const std::function<void()>& part) {
+RunTimeFrame::PartEnd RunTimeFrame::runPart(const std::function<void()>& part) {
   try {
     part();
-    return false;
+    return PartEnd::finished;
   } catch (const host::EndingSignal& signal) {
     noteSignal(signal);
-    return true;
+    return PartEnd::signalled;
   } catch (const std::bad_alloc&) {
     // Memory ran out again while the ending reported or closed: the part is left unfinished,
     // and the run still ends as out of memory unless an error came first.
     memoryReserve_.reset();
     if (!failureStatus_) failureStatus_ = kOutOfMemory;
-    return false;
+    return PartEnd::outOfMemory;
   }
 }
 
@@ -111,6 +111,15 @@ void RunTimeFrame::noteSignal(const host::EndingSignal& signal) {
 }
 
 int RunTimeFrame::finishRun() {
+  runEndingSteps();
+  promptAndClose();
+  if (cutShortBySignal([this] { streams_.flushOutput(); })) streams_.flushOutput();
+  if (breakCheckingOff_) system_.restoreBreakChecking();
+  if (endingSignal_) return kSignalStatusBase + *endingSignal_;
+  return failureStatus_.value_or(0);
+}
+
+void RunTimeFrame::runEndingSteps() {
   // A step that fails is reported and the steps begin again; each failing channel has left the
   // table before its error was raised, so this ends. After a signal they begin again too, so
   // that what is still open is written out.
@@ -129,18 +138,29 @@ int RunTimeFrame::finishRun() {
       outOfMemory();
     }
   }
+}
+
+void RunTimeFrame::promptAndClose() {
+  // Memory that runs out in the prompt or the closing is reported; the prompt (now due) and the
+  // closing come once more, so that the terminal is given back with the report on it.
+  for (int round = 0; round < 2; ++round) {
+    if (keyPromptDue() && runPart([this] { keyPrompt(); }) == PartEnd::outOfMemory) {
+      outOfMemory();
+      if (round == 0) continue;
+    }
+    if (!consoleStarted_) return;
+    PartEnd closed = runPart([this] { console_.close(); });
+    // Cut short by a signal, the closing runs once more: the signal comes only once.
+    if (closed == PartEnd::signalled) closed = runPart([this] { console_.close(); });
+    if (closed != PartEnd::outOfMemory) return;
+    outOfMemory();
+  }
+}
+
+bool RunTimeFrame::keyPromptDue() const {
   const bool errorOrBreak =
       endingNumber_ != 0 && endingNumber_ < MessageCatalogue::kStartUpFailures;
-  if (!endingSignal_ && errorOrBreak && console_.outputIsScreen() && console_.inputIsKeyboard()) {
-    cutShortBySignal([this] { keyPrompt(); });
-  }
-
-  // Cut short by a signal, the closing runs once more: the signal comes only once.
-  if (consoleStarted_ && cutShortBySignal([this] { console_.close(); })) console_.close();
-  if (cutShortBySignal([this] { streams_.flushOutput(); })) streams_.flushOutput();
-  if (breakCheckingOff_) system_.restoreBreakChecking();
-  if (endingSignal_) return kSignalStatusBase + *endingSignal_;
-  return failureStatus_.value_or(0);
+  return !endingSignal_ && errorOrBreak && console_.outputIsScreen() && console_.inputIsKeyboard();
 }
 
 void RunTimeFrame::keyPrompt() {

@@ -11,7 +11,9 @@
 // ending was doing goes on (the steps, the closing of the console), then the terminal mode is
 // put back. An escaping std::bad_alloc is run-time error 7 ("Out of memory"), also one that
 // comes while the display opens or while the ending runs (a memory reserve is let go of before
-// the report is written, and memory that runs out again only leaves that part unfinished). Any
+// the report is written; memory that runs out again while a report is written leaves that report
+// unfinished). Running out in the key prompt or in the console's closing, which gives the
+// terminal back, is reported as error 7 too, and the prompt and the closing come once more. Any
 // other exception is a fault of the program: the console and the terminal mode are put back and it
 // leaves startProgram, nothing else done.
 //
@@ -54,16 +56,27 @@ class RunTimeFrame {
   std::uint16_t endingNumber() const { return endingNumber_; }
 
  private:
+  // How a part of the ending went: to its end, or cut short by a signal that ends the run (the
+  // signal noted) or by running out of memory (the reserve let go of, the status 7 unless an
+  // error came first).
+  enum class PartEnd { finished, signalled, outOfMemory };
+
   int startUpFailure(std::uint16_t number);
   void runMainRoutine(const std::function<void()>& mainRoutine);
   void reportError(const RunTimeError& error);
   void breakEnding();
   int finishRun();
+  // The ending steps, begun again after each error they raise.
+  void runEndingSteps();
+  // The key prompt, when it is due, and the closing of the console.
+  void promptAndClose();
+  bool keyPromptDue() const;
   void keyPrompt();
-  // Runs a part of the ending and tells whether a signal that ends the run cut it short (the
-  // signal is noted, the part left unfinished). Running out of memory leaves the part unfinished
-  // too, but is not a signal: the run then ends as out of memory unless an error came first.
-  bool cutShortBySignal(const std::function<void()>& part);
+  PartEnd runPart(const std::function<void()>& part);
+  // Runs a part of the ending and tells whether a signal that ends the run cut it short.
+  bool cutShortBySignal(const std::function<void()>& part) {
+    return runPart(part) == PartEnd::signalled;
+  }
   void noteSignal(const host::EndingSignal& signal);
   // Lets go of the memory reserve and reports run-time error 7.
   void outOfMemory();

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "runtime/errors/run_time_error.h"
 #include "runtime/frame/error_report.h"
@@ -275,6 +276,57 @@ TEST_F(RunTimeFrameTest, RunningOutOfMemoryAtAnyMomentIsErrorSeven) {
     EXPECT_EQ(steps, 1);
     EXPECT_TRUE(fresh.display.closed);
     EXPECT_EQ(fresh.system.restored, 1);
+  }
+}
+
+// Memory that runs out in the key prompt or in the closing, which gives the terminal back: the
+// report of error 7 is shown, then the key prompt (on the terminal) and the closing come again.
+TEST_F(RunTimeFrameTest, RunningOutInThePromptOrTheClosingIsReportedBeforeTheTerminalIsBack) {
+  struct Row {
+    const char* name;
+    bool onTerminal;
+    bool inPrompt;       // else in the closing
+    ErrorNumber ending;  // 0: a normal end
+    int status;
+    int keysRead;
+  };
+  const Row rows[] = {
+      {"closing after a normal end, on the terminal", true, false, ErrorNumber{}, kOutOfMemory, 1},
+      {"closing after a normal end, redirected", false, false, ErrorNumber{}, kOutOfMemory, 0},
+      {"closing after an error", true, false, kFileNotFound, kFileNotFound, 2},
+      {"key prompt after an error", true, true, kFileNotFound, kFileNotFound, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FramedFakes fresh;
+    fresh.streams.outputConsole = fresh.streams.inputConsole = row.onTerminal;
+    for (const char* key : {"y", "z"}) {  // one for each prompt, none typed ahead
+      fresh.keyboard.pause();
+      fresh.keyboard.type(key);
+    }
+    bool ranOut = false;
+    const auto runOutOnce = [&ranOut] {
+      if (!std::exchange(ranOut, true)) throw std::bad_alloc();
+    };
+    (row.inPrompt ? fresh.system.whenPaused : fresh.display.whenClosing) = runOutOnce;
+    const int status = fresh.frame.startProgram([&] {
+      fresh.console.clearScreen();
+      atStep(0x0108);
+      if (row.ending != ErrorNumber{}) raiseError(row.ending);
+    });
+    EXPECT_EQ(status, row.status);
+    EXPECT_TRUE(fresh.display.closed);
+    EXPECT_EQ(fresh.system.restored, 1);
+    EXPECT_EQ(fresh.keyboard.keysRead, row.keysRead);
+    const std::string report = "Out of memory in module TWOLIST  at address 0F5E:0108";
+    if (!row.onTerminal) {
+      EXPECT_EQ(fresh.streams.output, errorReport(kOutOfMemory, 0x0108));
+      continue;
+    }
+    // The report, an empty row and the key prompt, below what came before.
+    const int reportRow = row.ending == ErrorNumber{} ? 2 : row.inPrompt ? 5 : 6;
+    EXPECT_EQ(rowText(fresh.console.cells(), reportRow), report);
+    EXPECT_EQ(rowText(fresh.console.cells(), reportRow + 2), "Hit any key to return to system");
   }
 }
 

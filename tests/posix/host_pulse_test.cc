@@ -57,6 +57,18 @@ TEST_F(HostPulseTest, ARemovedTaskNoLongerRuns) {
   EXPECT_EQ(second, 2);
 }
 
+// An owner whose adding ran out of memory still removes its number as it goes away: a
+// destructor must not throw.
+TEST_F(HostPulseTest, RemovingANumberNeverHandedOutChangesNothing) {
+  HostPulse pulse;
+  pulse.remove(0);
+  int beats = 0;
+  pulse.add([&] { ++beats; });
+  pulse.remove(7);
+  pulse.beat();
+  EXPECT_EQ(beats, 1);
+}
+
 TEST_F(HostPulseTest, ATaskThatThrowsEndsTheWait) {
   HostPulse pulse;
   pulse.add([] { throw std::runtime_error("a signal arrived"); });

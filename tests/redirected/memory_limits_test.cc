@@ -1,7 +1,7 @@
 // Whole runs under address-space limits, from just above what the program needs to load up to
 // what a whole run needs: running out of memory anywhere ends with error 7 and its report, or
 // before the run has begun with status 1 and a short message; never an abort, never another
-// error's number.
+// error's number. With large listings, on a file and on a pipe, whatever buffer runs out.
 
 #include <sys/resource.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/redirected/piped_run.h"
 #include "tests/redirected/redirected_run.h"
 #include "tests/support/worked_example.h"
 
@@ -21,6 +22,10 @@ constexpr bool kUnderAddressSanitizer = true;
 #else
 constexpr bool kUnderAddressSanitizer = false;
 #endif
+
+constexpr rlim_t kMiB = 1024 * 1024;
+constexpr std::string_view kOutOfMemoryReport =
+    "\r\nOut of memory in module TWOLIST  at address 0F5E:";
 
 // A run of the worked example's names under an address-space limit (and no core file).
 RedirectedRun runUnder(const ScratchDirectory& dir, rlim_t addressSpace,
@@ -48,7 +53,6 @@ TEST(MemoryLimitsTest, RunningOutOfMemoryAnywhereIsErrorSevenOrAShortMessage) {
   }
   ScratchDirectory dir;
   WorkedExample::writeListings(dir);
-  constexpr rlim_t kMiB = 1024 * 1024;
   constexpr rlim_t kStep = 4 * 1024;
   // Just above what the program needs to load: the least that answers --version.
   const rlim_t loads = lowestWhere(kMiB, 1024 * kMiB, kStep, [&](rlim_t limit) {
@@ -58,7 +62,7 @@ TEST(MemoryLimitsTest, RunningOutOfMemoryAnywhereIsErrorSevenOrAShortMessage) {
   const rlim_t runs = lowestWhere(loads, 1024 * kMiB, kStep,
                                   [&](rlim_t limit) { return runUnder(dir, limit).status == 0; });
   ASSERT_LT(loads, runs);
-  const std::string report = "\r\nOut of memory in module TWOLIST  at address 0F5E:";
+  const std::string report(kOutOfMemoryReport);
   int sevens = 0;
   for (rlim_t limit = loads; limit <= runs; limit += kStep) {
     SCOPED_TRACE("address space limit " + std::to_string(limit));
@@ -74,6 +78,81 @@ TEST(MemoryLimitsTest, RunningOutOfMemoryAnywhereIsErrorSevenOrAShortMessage) {
     }
   }
   EXPECT_GT(sevens, 0) << "no limit fell inside the run";
+}
+
+// Two listings of 100,800 names each, most of them in both, and the reports they make: every
+// tenth name from the second on is the user's alone, every tenth from the third on the board's.
+struct LargeListings {
+  std::string mine, board, upload, download, common;
+
+  LargeListings() {
+    for (int i = 0; i < 112'000; ++i) {
+      const std::string name = "N" + std::to_string(1'000'000 + i).substr(1) + ".GIF";
+      const std::string mineLine = name + "   48213 11-14-90   9:12p\r\n";
+      const std::string boardLine = name + "   48213 11-14-90  Sunset over the bay\r\n";
+      if (i % 10 != 2) board += boardLine;
+      if (i % 10 != 1) mine += mineLine;
+      if (i % 10 == 1) download += boardLine;
+      if (i % 10 == 2) upload += mineLine;
+      if (i % 10 > 2 || i % 10 == 0) common += boardLine;
+    }
+  }
+};
+
+enum class Route { file, pipe };
+
+// A run of the large listings' names, the output to a file or to a pipe that the test reads.
+RedirectedRun runLargeUnder(const ScratchDirectory& dir, rlim_t addressSpace, Route route) {
+  if (route == Route::file) return runUnder(dir, addressSpace);
+  PipedRun piped(dir, PipedRun::Limits{.fileSize = {}, .addressSpace = addressSpace});
+  piped.write("mine.lst\rboard.lst\r");
+  piped.closeInput();
+  RedirectedRun run;
+  run.status = piped.waitForExit();
+  run.output = piped.output();
+  run.errors = dir.read("errors.out");
+  return run;
+}
+
+// Running out of memory while large listings are compared and the output is held back: the
+// report comes out whichever buffer ran out, however far the run had come.
+TEST(MemoryLimitsTest, LargeListingsOnAFileOrAPipeEndWithTheReportOfRunningOut) {
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+  }
+  ScratchDirectory dir;
+  const LargeListings listings;
+  dir.write("mine.lst", listings.mine);
+  dir.write("board.lst", listings.board);
+  constexpr rlim_t kStep = 8 * 1024;
+  const rlim_t loads = lowestWhere(kMiB, 1024 * kMiB, kStep, [&](rlim_t limit) {
+    return runUnder(dir, limit, {"--version"}).status == 0;
+  });
+  const rlim_t runs = lowestWhere(loads, 1024 * kMiB, kStep, [&](rlim_t limit) {
+    return runLargeUnder(dir, limit, Route::file).status == 0;
+  });
+  ASSERT_LT(loads, runs);
+  for (const Route route : {Route::file, Route::pipe}) {
+    SCOPED_TRACE(route == Route::file ? "output to a file" : "output to a pipe");
+    int sevens = 0;
+    for (rlim_t limit = loads; limit <= runs + kStep; limit += kStep) {
+      SCOPED_TRACE("address space limit " + std::to_string(limit));
+      const RedirectedRun run = runLargeUnder(dir, limit, route);
+      ASSERT_TRUE(run.status.has_value()) << "still running at the deadline";
+      if (*run.status == 1) {
+        EXPECT_EQ(run.errors, "twolist: out of memory\n");
+      } else if (*run.status == 7) {
+        ++sevens;
+        ASSERT_NE(run.output.rfind(kOutOfMemoryReport), std::string::npos) << run.errors;
+      } else {
+        ASSERT_EQ(*run.status, 0) << run.errors;
+        EXPECT_TRUE(dir.read("UL.DAT") == listings.upload);
+        EXPECT_TRUE(dir.read("DL.DAT") == listings.download);
+        EXPECT_TRUE(dir.read("COMMON.DAT") == listings.common);
+      }
+    }
+    EXPECT_GT(sevens, 0) << "no limit fell inside the run";
+  }
 }
 
 }  // namespace

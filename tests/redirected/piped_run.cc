@@ -40,6 +40,11 @@ PipedRun::PipedRun(const ScratchDirectory& dir, Limits limits) {
       const rlimit limit{*limits.fileSize, *limits.fileSize};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (limits.addressSpace) {
+      const rlimit noCore{0, 0};
+      const rlimit limit{*limits.addressSpace, *limits.addressSpace};
+      if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_AS, &limit) != 0) return false;
+    }
     return true;
   });
   ::close(in[0]);

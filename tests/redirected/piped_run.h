@@ -20,7 +20,8 @@ class PipedRun {
   static constexpr int kDeadlineSeconds = 10;
 
   struct Limits {
-    std::optional<rlim_t> fileSize;  // bytes (RLIMIT_FSIZE); pipes are not limited
+    std::optional<rlim_t> fileSize;      // bytes (RLIMIT_FSIZE); pipes are not limited
+    std::optional<rlim_t> addressSpace;  // bytes (RLIMIT_AS), and then no core file
   };
 
   // Starts the program in dir.

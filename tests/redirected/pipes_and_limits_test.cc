@@ -62,7 +62,7 @@ TEST_F(PipesAndLimitsTest, AFileSizeLimitEndsTheUploadReportWithDiskFullAtItsSte
   dir_.write("mine.lst", mine);
   dir_.write("board.lst", "ZZZ.GIF\r\n");
   // The eighth block (bytes 3,584 to 4,095) is stored only up to the limit.
-  PipedRun run(dir_, PipedRun::Limits{.fileSize = 4000});
+  PipedRun run(dir_, PipedRun::Limits{.fileSize = 4000, .addressSpace = {}});
   run.write("mine.lst\rboard.lst\r");
   run.closeInput();
   EXPECT_EQ(run.waitForExit(), kDiskFull) << run.output();
@@ -97,7 +97,7 @@ TEST_F(PipesAndLimitsTest, AFileSizeLimitStopsTheRunAtTheStepOfTheRefusedWriteOu
     }
     dir_.write("mine.lst", mine);
     dir_.write("board.lst", "ZZZ.GIF\r\n");
-    PipedRun run(dir_, PipedRun::Limits{.fileSize = c.limit});
+    PipedRun run(dir_, PipedRun::Limits{.fileSize = c.limit, .addressSpace = {}});
     run.write("mine.lst\rboard.lst\r");
     run.closeInput();
     EXPECT_EQ(run.waitForExit(), kDiskFull) << run.output();

@@ -13,7 +13,8 @@
 namespace twolist {
 
 pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& streams,
-                   const std::vector<std::string>& arguments) {
+                   const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& extraEnvironment) {
   // Everything the child needs is made before the fork.
   const std::string directory = dir.path().string();
   std::vector<std::string> words = {TWOLIST_BINARY};
@@ -22,6 +23,7 @@ pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& str
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::vector<std::string> environment = programEnvironment();
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   std::vector<char*> env;
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);

@@ -14,11 +14,13 @@
 
 namespace twolist {
 
-// Starts the program in dir with arguments. In the child, once it is in dir, streams() puts the
-// standard streams in place, with exec-safe calls only; when it returns false the child ends
-// with 126. Throws when there is no child.
+// Starts the program in dir with arguments, and the entries of extraEnvironment ("NAME=value")
+// after the tests' own. In the child, once it is in dir, streams() puts the standard streams in
+// place, with exec-safe calls only; when it returns false the child ends with 126. Throws when
+// there is no child.
 pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& streams,
-                   const std::vector<std::string>& arguments = {});
+                   const std::vector<std::string>& arguments = {},
+                   const std::vector<std::string>& extraEnvironment = {});
 
 // Waits for child until `until`, running meanwhile (when given) before each look: its exit code,
 // or minus the signal that ended it; nullopt when it still runs at `until`.

@@ -13,7 +13,8 @@ namespace twolist {
 
 RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view input,
                                 const std::vector<std::string>& arguments,
-                                const std::function<bool()>& limits) {
+                                const std::function<bool()>& limits,
+                                const std::vector<std::string>& extraEnvironment) {
   dir.write("typed.in", input);
   const pid_t child = startProgram(
       dir,
@@ -30,7 +31,7 @@ RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view in
         close(err);
         return !limits || limits();
       },
-      arguments);
+      arguments, extraEnvironment);
 
   RedirectedRun run;
   run.status = waitForProgram(child, std::chrono::steady_clock::now() + std::chrono::seconds(10));

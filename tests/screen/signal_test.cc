@@ -349,6 +349,42 @@ TEST_P(UntakenOutputTest, AnEndingSignalStillEndsTheRunWithinASecond) {
 INSTANTIATE_TEST_SUITE_P(Untaken, UntakenOutputTest, ::testing::ValuesIn(kUntaken),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A held terminal that the program may not open again (it runs under another user's id), so
+// that its drawing blocks in the kernel: an ending signal still ends the run within the output's
+// patience, and a second one, once the run has taken the first, at once.
+TEST_F(SignalTest, OnAHeldTerminalItMayNotOpenAgainTheEndingStaysInTime) {
+  if (::getuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "needs root and setpriv to run the program under another user's id";
+  }
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "a second signal 100 ms after the first" : "one signal");
+    for (const char* name : {"pid", "after", "status"}) std::filesystem::remove(dir_.path() / name);
+    startInShell(
+        "ulimit -c 0; stty -g >before; sh -c 'echo $$ >pid; exec setpriv --reuid=65534 "
+        "--regid=65534 --clear-groups \"$BIN\"'; echo $? >status; stty -g >after");
+    const pid_t program = programPid();
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
+    screen().holdOutput();
+    screen().send("abc");  // its echo finds no room
+    ::poll(nullptr, 0, 100);
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    auto signalled = Clock::now();
+    if (second) {
+      ::poll(nullptr, 0, 100);
+      signalled = Clock::now();
+      ASSERT_EQ(::kill(program, SIGHUP), 0);
+    }
+    ASSERT_TRUE(within([&] {
+      const char state = stateOf(program);
+      return state == '\0' || state == 'Z';
+    }));
+    EXPECT_LT(Clock::now() - signalled, std::chrono::milliseconds{second ? 150 : 600});
+    screen().letOutputGo();
+    expectEndedWithStatus(128 + SIGTERM);
+  }
+}
+
 // From the first instruction on, at every moment of the start (the answers to the cursor-shape
 // query awaited: nothing reads the terminal, so none come), a signal ends the run by itself.
 TEST_F(SignalTest, ASignalAtAnyMomentOfTheStartEndsTheRunByIt) {

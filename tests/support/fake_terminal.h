@@ -31,11 +31,13 @@ class FakeDisplay final : public host::Display {
   }
   void bell() override { ++bells; }
   void close(const host::ScreenCells&, const host::CursorView& cursor) override {
+    if (whenClosing) whenClosing();
     last = cursor;
     closed = true;
   }
 
   std::function<void()> whenOpened;
+  std::function<void()> whenClosing;  // may throw, as a closing that runs out of memory
   host::CursorView last;
   std::vector<host::CursorView> flushed;  // the cursor of every flush, in order
   int opens = 0;
@@ -118,6 +120,7 @@ class FakeSystem final : public host::System {
   void pause() override {
     ++pauses;
     if (signalInPause != 0) throw host::EndingSignal{std::exchange(signalInPause, 0)};
+    if (whenPaused) whenPaused();
   }
 
   host::SystemVersion reported{7, 10};
@@ -125,6 +128,7 @@ class FakeSystem final : public host::System {
   int restored = 0;
   int pauses = 0;
   int signalInPause = 0;  // a signal that ends the run during the key prompt's pause, once
+  std::function<void()> whenPaused;  // may throw, as a prompt that runs out of memory
 };
 
 }  // namespace twolist::fakes
