@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/posix/output_wait.h"
+#include "platform/posix/posix_system.h"
 
 namespace twolist::host {
 namespace {
@@ -44,7 +45,8 @@ void PosixStandardStreams::writeOut(HostPulse* pulse) {
       // What is out leaves the buffer first: the wait beats, and a signal may end the run there.
       output_.erase(0, sent);
       sent = 0;
-      if (!waitToWrite(pulse, fd)) break;  // not taken within an ending's patience: dropped
+      if (!waitToWrite(pulse, fd, PosixSystem::outputDeadline))
+        break;  // not taken within an ending's patience: dropped
     } else {
       break;  // refused (a reader that has gone, a full disk): the rest is dropped
     }

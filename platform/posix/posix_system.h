@@ -10,7 +10,7 @@
 //   once, and the host turns it into EndingSignal at its next beat. After the ending,
 //   endBySignal ends the process by it, so callers see 128+n. A signal ignored at start stays
 //   ignored (a background job's INT and QUIT). From the first ending signal on, output waits at
-//   most kOutputPatience for a reader (outputPatienceLeft). A second ending signal once the
+//   most kOutputPatience for a reader (outputDeadline). A second ending signal once the
 //   ending runs (or once the first has waited past the patience) ends the process at once by
 //   the first: the gathered report bytes written out, the mode put back, the cursor shown. So
 //   does a timer 0.9 s after the first, whatever the run is waiting for.
@@ -66,10 +66,10 @@ class PosixSystem final : public System {
   // The first ending signal of the run, whether taken or not (also one that came too late for
   // the run to see); 0: none.
   static int endingSignal();
-  // How long output may still wait for a reader: nothing before an ending signal has come, then
-  // what is left of kOutputPatience since it came (0 or less: drop what is not taken).
+  // Until when output may wait for a reader: nothing before an ending signal has come, then
+  // kOutputPatience after it came (what is not taken by then is dropped).
   static constexpr std::chrono::milliseconds kOutputPatience{500};
-  static std::optional<std::chrono::milliseconds> outputPatienceLeft();
+  static std::optional<std::chrono::steady_clock::time_point> outputDeadline();
   // Ends the process by signal with its default action (a core dump included).
   [[noreturn]] static void endBySignal(int signal);
 

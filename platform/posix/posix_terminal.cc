@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/posix/output_wait.h"
+#include "platform/posix/posix_system.h"
 #include "platform/posix/terminfo_files.h"
 
 namespace twolist::host {
@@ -393,7 +394,7 @@ void PosixTerminal::send(std::string_view bytes) const {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       // The wait beats, so a signal that came meanwhile is acted on; once an ending signal's
       // patience has run out, what the terminal has not taken is dropped.
-      if (!waitToWrite(pulse_, displayFd_)) return;
+      if (!waitToWrite(pulse_, displayFd_, PosixSystem::outputDeadline)) return;
     } else {
       return;  // the terminal has gone: nothing more can be shown
     }
