@@ -86,9 +86,10 @@ TEST_F(ConsoleTest, ProgressRowIsBlankedWithoutScrolling) {
   EXPECT_EQ(row(20), "#" + std::string(61, ' ') + std::string(8, '#'));
 }
 
-// printLine and printZonedLine send a whole line in one write; they must leave what their items
-// printed one call at a time leave: the same cells, cursor and bytes on either route.
-TEST(ConsoleLineAtTest, LeavesWhatLocateAndThePrintFamilyLeave) {
+// printLine, printZonedLine and printBlankLine send a whole line in one write; they must leave
+// what their items printed one call at a time leave: the same cells, cursor and bytes on either
+// route.
+TEST(ConsolePrintCallTest, LeavesWhatItsItemsPrintedOneCallAtATimeLeave) {
   enum class Call { line, zoned, blanks };  // blanks: a line of as many as second is long
   struct Case {
     const char* what;
