@@ -221,12 +221,14 @@ void runPass(Console& console, ChannelTable& channels, const ListingNames& names
 void showProgress(Console& console, PassTag tag, const callsite::PassSites& sites,
                   std::string_view key1, std::string_view key2) {
   atStep(sites.locateProgress);
-  console.printBlankLineAt(kProgressRow, 2, kProgressWidth);
+  console.locate(kProgressRow, 2);
+  console.printBlankLine(kProgressWidth);
   atStep(sites.locateProgressKeys);
+  console.locate(kProgressRow, 2);
   if (tag == PassTag::co) {
-    console.printLineAt(kProgressRow, 2, key2);
+    console.printLine(key2);
   } else {
-    console.printZonedLineAt(kProgressRow, 2, key1, key2);
+    console.printZonedLine(key1, key2);
   }
 }
 

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/posix/posix_system.h"
-
 namespace twolist::host {
 
 int openNonBlockingWriter(int fd) {
@@ -34,13 +32,15 @@ bool writesMayBlock(int fd) {
   return flags >= 0 && (flags & O_NONBLOCK) == 0;
 }
 
-bool waitToWrite(HostPulse* pulse, int fd) {
+bool waitToWrite(HostPulse* pulse, int fd, const OutputDeadline& deadline) {
   for (;;) {
     if (pulse != nullptr) pulse->beat();
     auto slice = HostPulse::kSlice;
-    if (const auto left = PosixSystem::outputPatienceLeft()) {
-      if (left->count() <= 0) return false;
-      slice = std::min(slice, *left);
+    if (const auto end = deadline()) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      slice = std::min(slice, left);
     }
     pollfd p{fd, POLLOUT, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(slice.count()));

@@ -4,11 +4,19 @@
 // waits. So the host writes to such files through a description of its own that does not block
 // (the descriptions that the shell and other programs share keep their mode), and waits for room
 // with poll, beating the pulse. Once an ending signal has come, output gets a short while more
-// (PosixSystem::outputPatienceLeft) and what it has not taken by then is dropped.
+// (PosixSystem::outputDeadline) and what it has not taken by then is dropped.
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 #include "platform/posix/host_pulse.h"
 
 namespace twolist::host {
+
+// The moment from which output no longer waits for a reader; nothing: no limit (yet). A wait
+// asks again before each slice, since an ending signal may come while it waits.
+using OutputDeadline = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
 
 // A new non-blocking description, open for writing, of the terminal, pipe or FIFO that fd
 // writes to; -1 when fd is anything else (a regular file keeps its own position) or none can be
@@ -20,8 +28,8 @@ int openNonBlockingWriter(int fd);
 bool writesMayBlock(int fd);
 
 // Waits until fd takes bytes (or has failed: the write tells), beating pulse (null: none)
-// before each slice of the wait. False once an ending signal's patience has run out: the
-// bytes are to be dropped. Only a beat can throw (EndingSignal).
-bool waitToWrite(HostPulse* pulse, int fd);
+// before each slice of the wait. False once the deadline has passed: the bytes are to be
+// dropped. Only a beat can throw (EndingSignal).
+bool waitToWrite(HostPulse* pulse, int fd, const OutputDeadline& deadline);
 
 }  // namespace twolist::host

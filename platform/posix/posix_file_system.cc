@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/posix/output_wait.h"
+#include "platform/posix/posix_system.h"
 
 namespace twolist::host {
 namespace {
@@ -344,7 +345,8 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
   while (total < size) {
     // Only a wait before the first byte beats: a signal must not leave with bytes written. Once
     // an ending signal's patience has run out, what the reader has not taken is dropped.
-    if (mayWait && !waitToWrite(total == 0 ? pulse_ : nullptr, handle)) {
+    if (mayWait &&
+        !waitToWrite(total == 0 ? pulse_ : nullptr, handle, PosixSystem::outputDeadline)) {
       total = size;
       break;
     }

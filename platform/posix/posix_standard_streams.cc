@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/posix/output_wait.h"
+#include "platform/posix/posix_system.h"
 
 namespace twolist::host {
 namespace {
@@ -63,7 +64,8 @@ void PosixStandardStreams::writeOut(HostPulse* pulse) {
     std::memmove(output_.get(), output_.get() + sent, held_ - sent);
     held_ -= sent;
     sent = 0;
-    if (!waitToWrite(pulse, fd)) break;  // not taken within an ending's patience: dropped
+    if (!waitToWrite(pulse, fd, PosixSystem::outputDeadline))
+      break;  // not taken within an ending's patience: dropped
   }
   held_ = 0;
 }

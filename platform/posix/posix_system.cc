@@ -398,11 +398,12 @@ int PosixSystem::takeEndingSignal() {
 
 int PosixSystem::endingSignal() { return recordedEnding.load(); }
 
-std::optional<std::chrono::milliseconds> PosixSystem::outputPatienceLeft() {
+std::optional<std::chrono::steady_clock::time_point> PosixSystem::outputDeadline() {
   const std::int64_t at = recordedEndingAt.load();
   if (recordedEnding.load() == 0 || at == 0) return std::nullopt;
+  // The handler takes the signal's moment on the monotonic clock: the deadline counted from now.
   const std::int64_t left = at + kPatienceNanoseconds - monotonicNanoseconds();
-  return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::nanoseconds(left));
+  return std::chrono::steady_clock::now() + std::chrono::nanoseconds(left);
 }
 
 void PosixSystem::endBySignal(int signal) {

@@ -12,7 +12,7 @@
 //   ignored (a background job's INT and QUIT). The handler does not restart the call it
 //   interrupts, so that a write blocked on an output that takes nothing gives up. From the
 //   first ending signal on, output waits at most kOutputPatience for a reader
-//   (outputPatienceLeft); with an output that may block (useOutputThatMayBlock), a timer then
+//   (outputDeadline); with an output that may block (useOutputThatMayBlock), a timer then
 //   cuts a write blocked on it short every 10 ms (by SIGURG, whose default action is to ignore
 //   it), and what it has not taken is dropped. A second ending signal once the ending runs (or
 //   once the first has waited past the patience) ends the process at once by the first: the
@@ -74,10 +74,10 @@ class PosixSystem final : public System {
   // The first ending signal of the run, whether taken or not (also one that came too late for
   // the run to see); 0: none.
   static int endingSignal();
-  // How long output may still wait for a reader: nothing before an ending signal has come, then
-  // what is left of kOutputPatience since it came (0 or less: drop what is not taken).
+  // Until when output may wait for a reader: nothing before an ending signal has come, then
+  // kOutputPatience after it came (what is not taken by then is dropped).
   static constexpr std::chrono::milliseconds kOutputPatience{500};
-  static std::optional<std::chrono::milliseconds> outputPatienceLeft();
+  static std::optional<std::chrono::steady_clock::time_point> outputDeadline();
   // Ends the process by signal with its default action (a core dump included).
   [[noreturn]] static void endBySignal(int signal);
 

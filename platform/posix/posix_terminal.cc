@@ -16,6 +16,7 @@
 
 #include "platform/posix/locale_charset.h"
 #include "platform/posix/output_wait.h"
+#include "platform/posix/posix_system.h"
 #include "platform/posix/terminfo_files.h"
 
 namespace twolist::host {
@@ -305,7 +306,7 @@ void PosixTerminal::send(std::string_view bytes) const {
     // Full for now, or a blocking write that a signal cut short. The wait beats, so a signal
     // that came meanwhile is acted on; once an ending signal's patience has run out, what the
     // terminal has not taken is dropped.
-    if (!waitToWrite(pulse_, displayFd_)) return;
+    if (!waitToWrite(pulse_, displayFd_, PosixSystem::outputDeadline)) return;
   }
 }
 

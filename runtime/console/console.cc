@@ -1,8 +1,6 @@
 #include "runtime/console/console.h"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 #include <optional>
 
 #include "runtime/console/batching_key_reader.h"
@@ -43,150 +41,107 @@ void Console::clearScreen() {
   changed();
 }
 
-void Console::place(int row, int column) {
+void Console::locate(int row, int column) {
+  const StepInUse step;
   const bool rowValid =
       (row >= 1 && row <= kWindowBottom) || (row == kScreenRows && !screen_.keyLineOn());
   if (!rowValid || column < 1 || column > kScreenColumns) raiseError(kIllegalFunctionCall);
   teletype_.followCursor();
   screen_.moveTo(row, column);
-}
-
-void Console::locate(int row, int column) {
-  const StepInUse step;
-  place(row, column);
   changed();
 }
 
-void Console::fitCheck(std::size_t length) {
-  const long c = output().column() - 1;
-  if (c > 0 && static_cast<long>(length) > kScreenColumns - c) output().lineEnd();
-}
-
-void Console::writeFitted(std::string_view text) {
+// The print family runs on each route as the route's own type: the progress row shows two
+// lines for every entry the passes report. The redirected route sends what the call wrote in one
+// write; it leaves the cells and the cursor as they are, so only the screen's tells the display.
+template <typename Print>
+void Console::onRoute(const Print& print) {
   teletype_.followCursor();
-  fitCheck(text.size());
-  output().write(text);
-}
-
-void Console::printText(std::string_view text) {
-  writeFitted(text);
-  changed();
-}
-
-void Console::printLine(std::string_view text) {
-  writeFitted(text);
-  output().lineEnd();
-  changed();
-}
-
-void Console::printZoned(std::string_view text) {
-  writeFitted(text);
-  const int c = output().column() - 1;
-  const int k = kZoneWidth - c % kZoneWidth;
-  if (kScreenColumns - c >= k + kZoneWidth) {
-    output().write(std::string(static_cast<std::size_t>(k), ' '));
+  if (outputIsScreen_) {
+    print(screenRoute_);
+    changed();
   } else {
-    output().lineEnd();
+    print(redirectedRoute_);
+    redirectedRoute_.send();
   }
-  changed();
 }
 
 namespace {
 
-// Whether the first `size` bytes of the line hold a control code (a byte below 32), taken eight
-// at a time: the fields are a few bytes long, too short for the byte search to pay.
-bool holdsControlCode(std::array<char, host::kScreenColumns + 8>& line, std::size_t size) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101;
-  std::memset(line.data() + size, ' ', 8);  // the rest of the last word: glyphs
-  for (std::size_t at = 0; at < size; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + at, sizeof word);
-    // The high bit of a byte below 32 is set in word - 32 and clear in word; a byte at or above
-    // 32 that a borrow reaches lies above a byte below 32, which decides it already.
-    if (((word - 32 * kEachByte) & ~word & (0x80 * kEachByte)) != 0) return true;
-  }
-  return false;
-}
+// A row of blanks, of which a blank run takes as many as it needs.
+constexpr std::string_view kRowOfBlanks =
+    "                                                                                ";
+static_assert(kRowOfBlanks.size() == kScreenColumns);
 
 }  // namespace
 
-// A line of the progress row's kind is a few short fields that fit the row and hold glyphs only,
-// one for each entry the passes report: composed here, it goes to the route in one write.
-bool Console::printFieldsDirectly(std::string_view first, std::string_view second, bool zoned) {
-  // The columns before the fields (0 to 80), as fitCheck and printZoned count them.
-  const long start = (outputIsScreen_ ? screen_.column() : redirectedRoute_.column()) - 1;
-  long padding = 0;
-  if (zoned) {
-    // printZoned: the first field, then blanks to the next zone, which must not end the line.
-    const long afterFirst = start + static_cast<long>(first.size());
-    if (afterFirst > kScreenColumns) return false;
-    padding = kZoneWidth - afterFirst % kZoneWidth;
-    if (kScreenColumns - afterFirst < padding + kZoneWidth) return false;
-  }
-  const long before = zoned ? start + static_cast<long>(first.size()) + padding : start;
-  if (before + static_cast<long>(second.size()) > kScreenColumns) return false;
-
-  ComposedLine line;
-  char* at = line.data();
-  if (zoned) {
-    std::memcpy(at, first.data(), first.size());
-    at += first.size();
-    std::memset(at, ' ', static_cast<std::size_t>(padding));
-    at += padding;
-  }
-  std::memcpy(at, second.data(), second.size());
-  at += second.size();
-  if (holdsControlCode(line, static_cast<std::size_t>(at - line.data()))) return false;
-  putComposedLine(line, static_cast<std::size_t>(at - line.data()));
-  return true;
+template <typename Route>
+void Console::fitOnRow(Route& route, std::size_t length) {
+  const long c = route.column() - 1;
+  if (c > 0 && static_cast<long>(length) > kScreenColumns - c) route.lineEnd();
 }
 
-void Console::putComposedLine(ComposedLine& line, std::size_t glyphs) {
-  teletype_.followCursor();
-  if (outputIsScreen_) {
-    screen_.putGlyphs({line.data(), glyphs});
-    screen_.lineEnd();
+template <typename Route>
+void Console::printItem(Route& route, std::string_view text, bool zoned) {
+  fitOnRow(route, text.size());
+  route.write(text);
+  if (zoned) moveToNextZone(route);
+}
+
+template <typename Route>
+void Console::moveToNextZone(Route& route) {
+  const int c = route.column() - 1;
+  const int k = kZoneWidth - c % kZoneWidth;
+  if (kScreenColumns - c >= k + kZoneWidth) {
+    route.writeGlyphs(kRowOfBlanks.substr(0, static_cast<std::size_t>(k)));
   } else {
-    line[glyphs] = '\r';
-    line[glyphs + 1] = '\n';
-    redirectedRoute_.writeEndedLine({line.data(), glyphs + 2});
+    route.lineEnd();
   }
 }
 
-void Console::printBlankLineAt(int row, int column, std::size_t width) {
-  const StepInUse step;  // a call at the progress row's step
-  place(row, column);
-  const long start = (outputIsScreen_ ? screen_.column() : redirectedRoute_.column()) - 1;
-  if (start + static_cast<long>(width) > kScreenColumns) {
-    printLine(std::string(width, ' '));
-    return;
-  }
-  ComposedLine line;
-  std::memset(line.data(), ' ', width);
-  putComposedLine(line, width);
+void Console::printed() {
+  output().send();
   changed();
 }
 
-void Console::printLineAt(int row, int column, std::string_view text) {
-  const StepInUse step;  // a call at the progress row's step
-  place(row, column);
-  if (printFieldsDirectly({}, text, false)) {
-    changed();
-    return;
-  }
-  printLine(text);
+void Console::flushOutput() {
+  output().send();
+  streams_.flushOutput();
 }
 
-void Console::printZonedLineAt(int row, int column, std::string_view first,
-                               std::string_view second) {
-  const StepInUse step;  // a call at the progress row's step
-  place(row, column);
-  if (printFieldsDirectly(first, second, true)) {
-    changed();
-    return;
-  }
-  printZoned(first);
-  printLine(second);
+void Console::printText(std::string_view text) {
+  onRoute([&](auto& route) { printItem(route, text, false); });
+}
+
+void Console::printZoned(std::string_view text) {
+  onRoute([&](auto& route) { printItem(route, text, true); });
+}
+
+void Console::printLine(std::string_view text) {
+  onRoute([&](auto& route) {
+    printItem(route, text, false);
+    route.lineEnd();
+  });
+}
+
+void Console::printZonedLine(std::string_view first, std::string_view second) {
+  onRoute([&](auto& route) {
+    printItem(route, first, true);
+    printItem(route, second, false);
+    route.lineEnd();
+  });
+}
+
+void Console::printBlankLine(std::size_t width) {
+  onRoute([&](auto& route) {
+    fitOnRow(route, width);
+    for (std::size_t left = width; left > 0;) {
+      const std::size_t run = std::min(left, kRowOfBlanks.size());
+      route.writeGlyphs(kRowOfBlanks.substr(0, run));
+      left -= run;
+    }
+    route.lineEnd();
+  });
 }
 
 // ---- keyboard entry ----
@@ -203,7 +158,7 @@ std::string Console::editLine(KeySource* given) {
   LineEditor editor;
   const auto beforeWaiting = [&] {
     if (!inputIsKeyboard_) return;
-    streams_.flushOutput();
+    flushOutput();
     display_.flush(screen_.cells(), screen_.cursorView(true, editor.insertMode()));
   };
   for (;;) {
@@ -251,7 +206,7 @@ std::string Console::inputItem(std::string_view prompt, KeySource* given) {
     teletype_.followCursor();
     output().write(prompt);
     output().write("? ");
-    changed();
+    printed();
     const std::string line = editLine(given);
     given = nullptr;  // a line asked again is typed
     if (!outputIsScreen_) {
@@ -263,7 +218,7 @@ std::string Console::inputItem(std::string_view prompt, KeySource* given) {
     if (const std::optional<std::string> item = readItem(line)) {
       try {
         std::string stored = itemStore_ ? itemStore_(*item) : *item;
-        changed();
+        printed();
         return stored;
       } catch (const RunTimeError& error) {
         // The entry's catcher: the error is shown and the entry asked again.
@@ -282,20 +237,24 @@ std::string Console::inputItem(std::string_view prompt, KeySource* given) {
 void Console::writeSystemText(std::string_view bytes) {
   if (!outputIsScreen_) {
     redirectedRoute_.writeRaw(bytes);
+    redirectedRoute_.send();
     return;
   }
   teletype_.write(bytes);
   changed();
 }
 
-void Console::beep() { output().beep(); }
+void Console::beep() {
+  output().beep();
+  output().send();
+}
 
 void Console::discardTypeAhead() {
   if (inputIsKeyboard_) keyboard_.discardTypeAhead();
 }
 
 void Console::waitForKey() {
-  streams_.flushOutput();
+  flushOutput();
   display_.flush(screen_.cells(), screen_.cursorView(false, false));
   keyboard_.readKey();
 }
@@ -308,7 +267,7 @@ void Console::switchOffKeyLine() {
 
 void Console::close() {
   if (screen_.keyLineOn()) screen_.setKeyLine(false);
-  streams_.flushOutput();
+  flushOutput();
   display_.close(screen_.cells(), screen_.cursorView(true, false));
 }
 

@@ -8,7 +8,6 @@
 // Failures end the program through raiseError (locate: kIllegalFunctionCall; redirected input
 // ended: kInputPastEnd) and the break keys through breakProgram.
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -48,22 +47,24 @@ class Console {
 
   void clearScreen();
   void locate(int row, int column);
+  // The print family. A text is written from the cursor on, on a new line first when it does
+  // not fit what is left of a line already begun; printZoned then moves on to the next
+  // 14-column print zone (to a new line when the zone after it would not fit), printLine ends
+  // the line. Each call goes to the redirected output in one write, or to the screen's cells,
+  // telling the display once.
   void printText(std::string_view text);
-  void printZoned(std::string_view text);  // then moves to the next 14-column print zone
-  void printLine(std::string_view text);   // then ends the line
+  void printZoned(std::string_view text);
+  void printLine(std::string_view text);
+  // printZoned(first), then printLine(second), in one call: the progress row's two keys.
+  void printZonedLine(std::string_view first, std::string_view second);
+  // printLine of a text of `width` blanks.
+  void printBlankLine(std::size_t width);
   // Shows the prompt and "? ", takes one line and returns its single item; asks again with
   // "Redo from start" while the line holds more than one item.
   std::string inputItem(std::string_view prompt);
   // The same, the first line typed by the keys of typed (a host text) and Enter, as if they
   // came from the keyboard; a line asked again is typed as before.
   std::string inputItem(std::string_view prompt, std::string_view typed);
-  // locate(row, column) and printLine(text) in one call; the same bytes, cells and cursor.
-  void printLineAt(int row, int column, std::string_view text);
-  // The same for a text of `width` blanks.
-  void printBlankLineAt(int row, int column, std::size_t width);
-  // locate(row, column), printZoned(first) and printLine(second) in one call; the same bytes,
-  // cells and cursor.
-  void printZonedLineAt(int row, int column, std::string_view first, std::string_view second);
 
   // The run time's own messages (error report, "*Break*", key prompt): raw to standard output, or,
   // when that is the screen, drawn as plain character output from the cursor (CR, LF, and an LF on
@@ -94,20 +95,22 @@ class Console {
 
  private:
   OutputRoute& output();
-  // locate without telling the display.
-  void place(int row, int column);
-  void fitCheck(std::size_t length);
-  // Writes text from the cursor on, on a new line first when it does not fit what is left of a
-  // line already begun.
-  void writeFitted(std::string_view text);
-  // The fields at the cursor as printZoned (all but the last) and printLine (the last) put them,
-  // in one write, when they fit the row and hold no control code; false when the print family
-  // must take them one by one.
-  bool printFieldsDirectly(std::string_view first, std::string_view second, bool zoned);
-  // A row's glyphs and room after them, for the line end or a word of blanks.
-  using ComposedLine = std::array<char, host::kScreenColumns + 8>;
-  // The glyphs at the cursor, then the line end, in one write to the route.
-  void putComposedLine(ComposedLine& line, std::size_t glyphs);
+  // Runs print on the route that printed text takes, then sends what it wrote or tells the
+  // display.
+  template <typename Print>
+  void onRoute(const Print& print);
+  // One item of a print call: the text where it fits, then, when zoned, the move to the next
+  // print zone.
+  template <typename Route>
+  static void printItem(Route& route, std::string_view text, bool zoned);
+  template <typename Route>
+  static void fitOnRow(Route& route, std::size_t length);
+  template <typename Route>
+  static void moveToNextZone(Route& route);
+  // The end of a call that printed: the route hands what it holds to the host in one write,
+  // and the display learns that the cells changed.
+  void printed();
+  void flushOutput();
   std::string inputItem(std::string_view prompt, KeySource* given);
   std::string editLine(KeySource* given);
   void changed();

@@ -95,6 +95,70 @@ Action actionFor(const Key& key) {
   return Action::ignore;
 }
 
+// Enter, the keys that move the text cursor, Ctrl-End, Esc and Ctrl-J (which does nothing else)
+// switch insert mode off; typing, Backspace, Del and Tab keep it.
+bool switchesInsertOff(Action action) {
+  switch (action) {
+    case Action::enter:
+    case Action::left:
+    case Action::right:
+    case Action::wordLeft:
+    case Action::wordRight:
+    case Action::home:
+    case Action::end:
+    case Action::eraseToEnd:
+    case Action::eraseAll:
+    case Action::nothingInsertOff: return true;
+    default: return false;
+  }
+}
+
+// Left, Ctrl-Left, Ctrl-Right, Home and End: a word is a run of letters and digits.
+void moveCursor(Action action, const std::string& text, std::size_t& cursor) {
+  const auto wordByteAt = [&](std::size_t at) {
+    return isWordByte(static_cast<unsigned char>(text[at]));
+  };
+  switch (action) {
+    case Action::left:
+      if (cursor > 0) --cursor;
+      return;
+    case Action::wordLeft:
+      while (cursor > 0 && !wordByteAt(cursor - 1)) --cursor;
+      while (cursor > 0 && wordByteAt(cursor - 1)) --cursor;
+      return;
+    case Action::wordRight:
+      while (cursor < text.size() && wordByteAt(cursor)) ++cursor;
+      while (cursor < text.size() && !wordByteAt(cursor)) ++cursor;
+      return;
+    case Action::home: cursor = 0; return;
+    case Action::end: cursor = text.size(); return;
+    default: return;
+  }
+}
+
+// Backspace (at the start: the character under the cursor), Del, Ctrl-End and Esc.
+void erase(Action action, std::string& text, std::size_t& cursor) {
+  switch (action) {
+    case Action::backspace:
+      if (cursor > 0) {
+        --cursor;
+        text.erase(cursor, 1);
+      } else if (!text.empty()) {
+        text.erase(0, 1);
+      }
+      return;
+    case Action::del:
+      if (cursor < text.size()) text.erase(cursor, 1);
+      return;
+    case Action::eraseToEnd: text.erase(cursor); return;
+    case Action::eraseAll:
+      text.clear();
+      cursor = 0;
+      return;
+    default: return;
+  }
+}
+
 }  // namespace
 
 bool LineEditor::isTyped(const Key& key) { return actionFor(key) == Action::typeByte; }
@@ -114,75 +178,37 @@ LineEditor::Outcome LineEditor::type(std::string_view bytes) {
 
 LineEditor::Outcome LineEditor::press(const Key& key) {
   const Action action = actionFor(key);
-  switch (action) {
-    case Action::enter:
-    case Action::left:
-    case Action::right:
-    case Action::wordLeft:
-    case Action::wordRight:
-    case Action::home:
-    case Action::end:
-    case Action::eraseToEnd:
-    case Action::eraseAll:
-    case Action::nothingInsertOff: insertMode_ = false; break;
-    default: break;
-  }
+  if (switchesInsertOff(action)) insertMode_ = false;
   switch (action) {
     case Action::typeByte: {
       const char b = static_cast<char>(key.byte);
       return type(std::string_view(&b, 1));
     }
-    case Action::enter: return Outcome::enter;
-    case Action::backspace:
-      if (cursor_ > 0) {
-        --cursor_;
-        text_.erase(cursor_, 1);
-      } else if (!text_.empty()) {
-        text_.erase(0, 1);
-      }
-      return Outcome::edited;
-    case Action::del:
-      if (cursor_ < text_.size()) text_.erase(cursor_, 1);
-      return Outcome::edited;
-    case Action::left:
-      if (cursor_ > 0) --cursor_;
-      return Outcome::edited;
     case Action::right:
-      if (cursor_ < text_.size()) {
-        ++cursor_;
-        return Outcome::edited;
-      }
-      return type(" ");
-    case Action::wordLeft:
-      while (cursor_ > 0 && !isWordByte(static_cast<unsigned char>(text_[cursor_ - 1]))) --cursor_;
-      while (cursor_ > 0 && isWordByte(static_cast<unsigned char>(text_[cursor_ - 1]))) --cursor_;
+      if (cursor_ >= text_.size()) return type(" ");  // at the end Right types a blank
+      ++cursor_;
       return Outcome::edited;
-    case Action::wordRight:
-      while (cursor_ < text_.size() && isWordByte(static_cast<unsigned char>(text_[cursor_]))) {
-        ++cursor_;
-      }
-      while (cursor_ < text_.size() && !isWordByte(static_cast<unsigned char>(text_[cursor_]))) {
-        ++cursor_;
-      }
-      return Outcome::edited;
-    case Action::home: cursor_ = 0; return Outcome::edited;
-    case Action::end: cursor_ = text_.size(); return Outcome::edited;
-    case Action::eraseToEnd: text_.erase(cursor_); return Outcome::edited;
-    case Action::eraseAll:
-      text_.clear();
-      cursor_ = 0;
-      return Outcome::edited;
-    case Action::toggleInsert: insertMode_ = !insertMode_; return Outcome::edited;
     case Action::tab: {
       // Blanks up to the next text cursor value that is a multiple of 8, placed as one batch.
-      const std::size_t blanks = 8 - cursor_ % 8;
-      return type(std::string(blanks, ' '));
+      static constexpr std::string_view kTabOfBlanks = "        ";
+      return type(kTabOfBlanks.substr(cursor_ % 8));
     }
+    case Action::left:
+    case Action::wordLeft:
+    case Action::wordRight:
+    case Action::home:
+    case Action::end: moveCursor(action, text_, cursor_); return Outcome::edited;
+    case Action::backspace:
+    case Action::del:
+    case Action::eraseToEnd:
+    case Action::eraseAll: erase(action, text_, cursor_); return Outcome::edited;
+    case Action::toggleInsert: insertMode_ = !insertMode_; return Outcome::edited;
     case Action::nothingInsertOff: return Outcome::edited;
-    case Action::nothingKept: return Outcome::ignored;
+    case Action::enter: return Outcome::enter;
     case Action::toggleKeyLine: return Outcome::toggleKeyLine;
     case Action::breakKey: return Outcome::breakKey;
     case Action::beep: return Outcome::beep;
+    case Action::nothingKept:
     case Action::ignore: return Outcome::ignored;
   }
   return Outcome::ignored;

@@ -1,22 +1,31 @@
 #include "runtime/console/redirected_route.h"
 
-#include "runtime/bytes/byte_search.h"
-
 namespace twolist {
 
-void RedirectedRoute::lineEnd() {
-  streams_.writeOutput("\r\n");
-  column_ = 1;
+void RedirectedRoute::send() {
+  if (heldSize_ == 0) return;
+  // Taken out first: a write that leaves by an exception does not send the bytes again.
+  const std::size_t size = heldSize_;
+  heldSize_ = 0;
+  streams_.writeOutput({held_.data(), size});
 }
 
-// Runs of bytes that are none of TAB, LF, VT, FF and CR go to standard output as they are and
-// move one column each; only the bytes between the runs are looked at one by one.
-void RedirectedRoute::put(std::string_view bytes, bool lfEndsLine) {
-  const char* run = bytes.data();  // the first byte not yet handed to the stream
+void RedirectedRoute::holdPastRoom(std::string_view bytes) {
+  send();
+  if (bytes.size() > held_.size()) {
+    streams_.writeOutput(bytes);
+  } else {
+    hold(bytes);
+  }
+}
+
+// The runs between the bytes that move the column otherwise are held as they are and move one
+// column each; only the bytes between the runs are looked at one by one.
+void RedirectedRoute::putAcross(std::string_view bytes, const char* control, bool lfEndsLine) {
+  const char* run = bytes.data();  // the first byte not yet held
   const char* at = run;
   const char* const end = run + bytes.size();
   for (;;) {
-    const char* const control = bytes::findInRange(at, end, 9, 13);
     column_ += static_cast<int>(control - at);
     if (control == end) break;
     if (*control == '\t') {
@@ -25,13 +34,14 @@ void RedirectedRoute::put(std::string_view bytes, bool lfEndsLine) {
       column_ = 1;
     }
     if (*control == '\n' && lfEndsLine) {
-      if (control != run) streams_.writeOutput({run, static_cast<std::size_t>(control - run)});
-      streams_.writeOutput("\r\n");
+      hold({run, static_cast<std::size_t>(control - run)});
+      hold("\r\n");
       run = control + 1;
     }
     at = control + 1;
+    control = bytes::findInRange(at, end, 9, 13);
   }
-  if (run != end) streams_.writeOutput({run, static_cast<std::size_t>(end - run)});
+  hold({run, static_cast<std::size_t>(end - run)});
 }
 
 }  // namespace twolist

@@ -1,20 +1,11 @@
 #include "runtime/console/screen_route.h"
 
-#include "runtime/bytes/byte_search.h"
-
 namespace twolist {
 
 using host::kScreenColumns;
 using host::kScreenRows;
 
-void ScreenRoute::write(std::string_view bytes) {
-  // Every control code is below 32: a text with no such byte is glyphs only. One with such a
-  // byte, which is rare, goes byte by byte, where the bytes that are no control code are glyphs.
-  const char* const end = bytes.data() + bytes.size();
-  if (bytes::findInRange(bytes.data(), end, 0, 31) == end) {
-    screen_.putGlyphs(bytes);
-    return;
-  }
+void ScreenRoute::writeBytes(std::string_view bytes) {
   for (const char c : bytes) writeByte(static_cast<std::uint8_t>(c));
 }
 

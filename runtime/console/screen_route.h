@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/bytes/byte_search.h"
 #include "runtime/console/output_route.h"
 #include "runtime/console/text_screen.h"
 #include "runtime/host/display.h"
@@ -19,12 +20,26 @@ class ScreenRoute final : public OutputRoute {
  public:
   ScreenRoute(TextScreen& screen, host::Display& display) : screen_(screen), display_(display) {}
 
-  void write(std::string_view bytes) override;
+  // Inline, as the print family's pieces are a few bytes each. Every control code is below 32:
+  // a text with no such byte is glyphs only; one with such a byte, which is rare, goes byte by
+  // byte, where the bytes that are no control code are glyphs.
+  void write(std::string_view bytes) override {
+    const char* const end = bytes.data() + bytes.size();
+    if (bytes::findInRange(bytes.data(), end, 0, 31) == end) {
+      screen_.putGlyphs(bytes);
+    } else {
+      writeBytes(bytes);
+    }
+  }
+  void writeGlyphs(std::string_view glyphs) override { screen_.putGlyphs(glyphs); }
   void lineEnd() override { screen_.lineEnd(); }
   void beep() override { display_.bell(); }
   int column() const override { return screen_.column(); }
+  // The bytes are in the cells already; the Console tells the display.
+  void send() override {}
 
  private:
+  void writeBytes(std::string_view bytes);
   void writeByte(std::uint8_t byte);
 
   TextScreen& screen_;

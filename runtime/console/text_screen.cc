@@ -14,13 +14,7 @@ void TextScreen::putGlyph(std::uint8_t byte) {
   ++column_;
 }
 
-void TextScreen::putGlyphs(std::string_view bytes) {
-  // A run that fits in the rest of the row goes into the cells at once.
-  if (!bytes.empty() && column_ - 1 + static_cast<long>(bytes.size()) <= kScreenColumns) {
-    std::memcpy(&cells_.at(row_, column_), bytes.data(), bytes.size());
-    column_ += static_cast<int>(bytes.size());
-    return;
-  }
+void TextScreen::putGlyphsAcross(std::string_view bytes) {
   for (const char c : bytes) putGlyph(static_cast<std::uint8_t>(c));
 }
 

@@ -5,6 +5,7 @@
 // Display.
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "runtime/host/screen_cells.h"
@@ -27,8 +28,17 @@ class TextScreen {
   // Writes a glyph at the cursor and moves it one column on. From the pending-wrap column the
   // line ends first.
   void putGlyph(std::uint8_t byte);
-  // The same for every byte of a run; the bytes are glyphs, not control codes.
-  void putGlyphs(std::string_view bytes);
+  // The same for every byte of a run; the bytes are glyphs, not control codes. Inline, for the
+  // print family's short pieces: a run that fits in the rest of the row goes into the cells at
+  // once.
+  void putGlyphs(std::string_view bytes) {
+    if (bytes.empty() || column_ - 1 + static_cast<long>(bytes.size()) > host::kScreenColumns) {
+      putGlyphsAcross(bytes);
+      return;
+    }
+    std::memcpy(&cells_.at(row_, column_), bytes.data(), bytes.size());
+    column_ += static_cast<int>(bytes.size());
+  }
   // Writes a cell without moving the cursor.
   void setCell(int row, int column, std::uint8_t byte) { cells_.at(row, column) = byte; }
 
@@ -53,6 +63,8 @@ class TextScreen {
   }
 
  private:
+  // putGlyphs for a run that ends a row, one glyph at a time.
+  void putGlyphsAcross(std::string_view bytes);
   void blankRow(int row);
   void drawBottomRow();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "runtime/codecs/cp437.h"
 
@@ -68,87 +69,140 @@ Viewport ScreenRenderer::viewportFor(const std::optional<Viewport>& shown, const
   return next;
 }
 
-std::string ScreenRenderer::render(const std::optional<ShownScreen>& shown,
-                                   const ScreenCells& cells, const CursorView& cursor,
-                                   TerminalSize size, Viewport viewport) const {
-  const bool full = !shown || shown->size != size || shown->viewport != viewport;
-  const int rows = std::min(shownRows(size), kScreenRows - viewport.top + 1);
-  const int columns = std::min(shownColumns(size), kScreenColumns - viewport.left + 1);
-  // Model cells by the terminal's rows and columns.
-  const auto cellAt = [&](const ScreenCells& c, int row, int column) {
-    return c.at(row + viewport.top - 1, column + viewport.left - 1);
-  };
-  const auto placedCursor = [&](const CursorView& c) {
-    return std::pair{std::clamp(c.row - viewport.top + 1, 1, rows),
-                     std::clamp(c.column - viewport.left + 1, 1, columns)};
-  };
+namespace {
 
-  std::string out;
-  // Where the terminal's cursor is; 0 when unknown (after a glyph in the last column).
-  int atRow = 0;
-  int atColumn = 0;
-  bool cursorHidden = false;
-  if (full) {
-    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-    cursorHidden = true;
-    atRow = atColumn = 1;
-  } else {
-    cursorHidden = !shown->cursor.visible;
-    std::tie(atRow, atColumn) = placedCursor(shown->cursor);
+// One drawing: the bytes so far, and where the terminal's cursor is and whether it is hidden
+// once they are shown. Rows and columns are the terminal's; the viewport maps them to the model.
+class Drawing {
+ public:
+  Drawing(const std::optional<ShownScreen>& shown, const ScreenCells& cells, TerminalSize size,
+          Viewport viewport)
+      : shown_(shown),
+        cells_(cells),
+        viewport_(viewport),
+        full_(!shown || shown->size != size || shown->viewport != viewport),
+        rows_(std::min(shownRows(size), kScreenRows - viewport.top + 1)),
+        columns_(std::min(shownColumns(size), kScreenColumns - viewport.left + 1)) {}
+
+  // Unknown means a full repaint: cursor hidden, colours reset, home, erase.
+  void begin();
+  // Every span of changed cells, placed by CUP; gaps of a few unchanged cells are redrawn.
+  void drawChanges(ScreenRenderer::Glyphs glyphs);
+  // The cursor placed, shaped and shown, or hidden.
+  void placeCursor(const CursorView& cursor, const CursorShapes& shapes);
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::uint8_t cellAt(const ScreenCells& cells, int row, int column) const {
+    return cells.at(row + viewport_.top - 1, column + viewport_.left - 1);
   }
-  const auto hideCursor = [&] {
-    if (!cursorHidden) out += "\x1b[?25l";
-    cursorHidden = true;
-  };
-  const auto moveTo = [&](int row, int column) {
-    if (row != atRow || column != atColumn) appendCursorMove(out, row, column);
-    atRow = row;
-    atColumn = column;
-  };
-  const auto changed = [&](int row, int column) {
-    const std::uint8_t now = cellAt(cells, row, column);
-    return full ? !isBlank(now) : !drawnAlike(cellAt(shown->cells, row, column), now);
-  };
+  std::pair<int, int> placed(const CursorView& cursor) const {
+    return {std::clamp(cursor.row - viewport_.top + 1, 1, rows_),
+            std::clamp(cursor.column - viewport_.left + 1, 1, columns_)};
+  }
+  bool changed(int row, int column) const {
+    const std::uint8_t now = cellAt(cells_, row, column);
+    return full_ ? !isBlank(now) : !drawnAlike(cellAt(shown_->cells, row, column), now);
+  }
+  // The last cell of the span of changes that begins at column.
+  int spanEnd(int row, int column) const;
+  void drawSpan(int row, int first, int last, ScreenRenderer::Glyphs glyphs);
+  void hideCursor() {
+    if (!cursorHidden_) out_ += "\x1b[?25l";
+    cursorHidden_ = true;
+  }
+  void moveTo(int row, int column) {
+    if (row != atRow_ || column != atColumn_) appendCursorMove(out_, row, column);
+    atRow_ = row;
+    atColumn_ = column;
+  }
 
-  for (int row = 1; row <= rows; ++row) {
+  const std::optional<ShownScreen>& shown_;
+  const ScreenCells& cells_;
+  Viewport viewport_;
+  bool full_;
+  int rows_;
+  int columns_;
+  std::string out_;
+  // Where the terminal's cursor is; 0 when unknown (after a glyph in the last column).
+  int atRow_ = 0;
+  int atColumn_ = 0;
+  bool cursorHidden_ = false;
+};
+
+void Drawing::begin() {
+  if (full_) {
+    out_ += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    cursorHidden_ = true;
+    atRow_ = atColumn_ = 1;
+  } else {
+    cursorHidden_ = !shown_->cursor.visible;
+    std::tie(atRow_, atColumn_) = placed(shown_->cursor);
+  }
+}
+
+void Drawing::drawChanges(ScreenRenderer::Glyphs glyphs) {
+  for (int row = 1; row <= rows_; ++row) {
     int column = 1;
-    while (column <= columns) {
+    while (column <= columns_) {
       if (!changed(row, column)) {
         ++column;
         continue;
       }
-      int last = column;  // the span's last cell
-      for (int next = column + 1; next <= columns && next - last - 1 <= kLongestRedrawnGap;
-           ++next) {
-        if (changed(row, next)) last = next;
-      }
-      hideCursor();
-      moveTo(row, column);
-      for (int c = column; c <= last; ++c) {
-        const std::uint8_t b = cellAt(cells, row, c);
-        if (glyphs_ == Glyphs::utf8) {
-          out += utf8GlyphOf(b);
-        } else {
-          out += asciiStandInOf(b);
-        }
-      }
-      atColumn = last + 1;
-      if (atColumn > columns) atRow = atColumn = 0;  // the terminal's wrap is pending
+      const int last = spanEnd(row, column);
+      drawSpan(row, column, last, glyphs);
       column = last + 1;
     }
   }
+}
 
-  const auto [row, column] = placedCursor(cursor);
+int Drawing::spanEnd(int row, int column) const {
+  int last = column;
+  for (int next = column + 1; next <= columns_ && next - last - 1 <= kLongestRedrawnGap; ++next) {
+    if (changed(row, next)) last = next;
+  }
+  return last;
+}
+
+void Drawing::drawSpan(int row, int first, int last, ScreenRenderer::Glyphs glyphs) {
+  hideCursor();
+  moveTo(row, first);
+  for (int c = first; c <= last; ++c) {
+    const std::uint8_t b = cellAt(cells_, row, c);
+    if (glyphs == ScreenRenderer::Glyphs::utf8) {
+      out_ += utf8GlyphOf(b);
+    } else {
+      out_ += asciiStandInOf(b);
+    }
+  }
+  atColumn_ = last + 1;
+  if (atColumn_ > columns_) atRow_ = atColumn_ = 0;  // the terminal's wrap is pending
+}
+
+void Drawing::placeCursor(const CursorView& cursor, const CursorShapes& shapes) {
+  const auto [row, column] = placed(cursor);
   if (cursor.visible) {
-    const bool shapeShown = !full && shown->cursor.visible && shown->cursor.block == cursor.block;
+    const bool shapeShown =
+        !full_ && shown_->cursor.visible && shown_->cursor.block == cursor.block;
     moveTo(row, column);
-    if (!shapeShown) out += cursor.block ? shapes_.block : shapes_.underline;
-    if (cursorHidden) out += "\x1b[?25h";
+    if (!shapeShown) out_ += cursor.block ? shapes.block : shapes.underline;
+    if (cursorHidden_) out_ += "\x1b[?25h";
   } else {
     hideCursor();
     moveTo(row, column);
   }
-  return out;
+}
+
+}  // namespace
+
+std::string ScreenRenderer::render(const std::optional<ShownScreen>& shown,
+                                   const ScreenCells& cells, const CursorView& cursor,
+                                   TerminalSize size, Viewport viewport) const {
+  Drawing drawing(shown, cells, size, viewport);
+  drawing.begin();
+  drawing.drawChanges(glyphs_);
+  drawing.placeCursor(cursor, shapes_);
+  return drawing.take();
 }
 
 std::string ScreenRenderer::handBack(const ShownScreen& shown) {

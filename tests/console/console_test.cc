@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "runtime/errors/run_time_error.h"
@@ -85,11 +86,11 @@ TEST_F(ConsoleTest, ProgressRowIsBlankedWithoutScrolling) {
   EXPECT_EQ(row(20), "#" + std::string(61, ' ') + std::string(8, '#'));
 }
 
-// printLineAt, printZonedLineAt and printBlankLineAt take a short way for short fields of
-// glyphs; whichever way they take, they must leave what locate, printZoned and printLine leave:
-// the same cells, cursor and bytes on either route.
-TEST(ConsoleLineAtTest, LeavesWhatLocateAndThePrintFamilyLeave) {
-  enum class Call { line, zoned, blanks };  // blanks: as many as second is long
+// printLine, printZonedLine and printBlankLine send a whole line in one write; they must leave
+// what their items printed one call at a time leave: the same cells, cursor and bytes on either
+// route.
+TEST(ConsolePrintCallTest, LeavesWhatItsItemsPrintedOneCallAtATimeLeave) {
+  enum class Call { line, zoned, blanks };  // blanks: a line of as many as second is long
   struct Case {
     const char* what;
     bool toScreen;
@@ -144,12 +145,14 @@ TEST(ConsoleLineAtTest, LeavesWhatLocateAndThePrintFamilyLeave) {
     Side stepwise(c);
     stepwise.console.locate(c.row, c.column);
     if (c.call == Call::zoned) stepwise.console.printZoned(c.first);
-    stepwise.console.printLine(c.second);
+    stepwise.console.printText(c.second);
+    stepwise.console.printLine("");
     Side atOnce(c);
+    atOnce.console.locate(c.row, c.column);
     switch (c.call) {
-      case Call::line: atOnce.console.printLineAt(c.row, c.column, c.second); break;
-      case Call::zoned: atOnce.console.printZonedLineAt(c.row, c.column, c.first, c.second); break;
-      case Call::blanks: atOnce.console.printBlankLineAt(c.row, c.column, c.second.size()); break;
+      case Call::line: atOnce.console.printLine(c.second); break;
+      case Call::zoned: atOnce.console.printZonedLine(c.first, c.second); break;
+      case Call::blanks: atOnce.console.printBlankLine(c.second.size()); break;
     }
     for (int r = 1; r <= host::kScreenRows; ++r) {
       EXPECT_EQ(rowText(atOnce.console.cells(), r), rowText(stepwise.console.cells(), r)) << r;
@@ -164,6 +167,48 @@ TEST(ConsoleLineAtTest, LeavesWhatLocateAndThePrintFamilyLeave) {
     stepwise.console.printZoned("z");
     EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
   }
+}
+
+// A print call goes to the redirected output in one write, and to the screen telling the display
+// once: the progress row of every reported entry costs two writes. A call longer than the route
+// holds still goes out whole and in order.
+TEST_F(ConsoleTest, EachPrintCallGoesOutInOneWrite) {
+  start(false);
+  const std::string blanks(61, ' ');
+  console.locate(20, 2);
+  console.printBlankLine(blanks.size());
+  console.locate(20, 2);
+  console.printZonedLine("LONGNAME", "A\nB");
+  EXPECT_EQ(streams.writes, 2);
+  EXPECT_EQ(streams.output, blanks + "\r\nLONGNAME      A\r\nB\r\n");
+
+  streams.output.clear();
+  console.printText("ab");
+  const std::string longLine(2 * RedirectedRoute::kHeldBytes, 'x');
+  console.printLine(longLine);
+  console.printZoned("z");
+  EXPECT_EQ(streams.output, "ab\r\n" + longLine + "\r\nz" + std::string(13, ' '));
+
+  console.beep();  // not held for the next call
+  EXPECT_EQ(streams.output.back(), '\a');
+
+  // A write that leaves by an exception (running out of memory) takes its bytes with it: the
+  // next call does not send them again.
+  streams.output.clear();
+  int failures = 1;
+  streams.beforeWrite = [&] {
+    if (failures-- > 0) throw std::bad_alloc();
+  };
+  EXPECT_THROW(console.printLine("lost"), std::bad_alloc);
+  console.printLine("next");
+  EXPECT_EQ(streams.output, "next\r\n");
+
+  start();
+  console.locate(20, 2);
+  const int changesOnScreen = display.changes;
+  console.printZonedLine("LONGNAME", "KEY");
+  EXPECT_EQ(display.changes, changesOnScreen + 1);
+  EXPECT_EQ(row(20), " LONGNAME     KEY");
 }
 
 TEST_F(ConsoleTest, TextWindowScrollsAndRowTwentyFiveStays) {

@@ -23,7 +23,10 @@ class FakeDisplay final : public host::Display {
     ++opens;
     if (whenOpened) whenOpened();
   }
-  void changed(const host::ScreenCells&, const host::CursorView& cursor) override { last = cursor; }
+  void changed(const host::ScreenCells&, const host::CursorView& cursor) override {
+    last = cursor;
+    ++changes;
+  }
   void flush(const host::ScreenCells&, const host::CursorView& cursor) override {
     last = cursor;
     ++flushes;
@@ -41,6 +44,7 @@ class FakeDisplay final : public host::Display {
   host::CursorView last;
   std::vector<host::CursorView> flushed;  // the cursor of every flush, in order
   int opens = 0;
+  int changes = 0;
   int flushes = 0;
   int bells = 0;
   bool closed = false;
@@ -92,6 +96,7 @@ class FakeStreams final : public host::StandardStreams {
   void writeOutput(std::string_view bytes) override {
     if (beforeWrite) beforeWrite();
     output += bytes;
+    ++writes;
   }
   void flushOutput() override {}
   int readInputByte() override {
@@ -105,6 +110,7 @@ class FakeStreams final : public host::StandardStreams {
   bool outputConsole = true;
   bool inputConsole = true;
   std::string output;
+  int writes = 0;
   std::string input;
   std::size_t inputPos = 0;
   int inputReads = 0;
