@@ -28,8 +28,8 @@ using testing::Pty;
 // A display that takes less than a whole drawing at once: a pipe of one page, written without
 // blocking as the program writes to its own description of the terminal. Its capacity, or 0.
 int holdingOnePage(const TestPipe& display) {
-  const int capacity = fcntl(display.writeEnd(), F_SETPIPE_SZ, 4096);
-  if (capacity <= 0 || fcntl(display.writeEnd(), F_SETFL, O_NONBLOCK) != 0) return 0;
+  const int capacity = ::fcntl(display.writeEnd(), F_SETPIPE_SZ, 4096);
+  if (capacity <= 0 || ::fcntl(display.writeEnd(), F_SETFL, O_NONBLOCK) != 0) return 0;
   return capacity;
 }
 
@@ -42,6 +42,7 @@ ScreenCells shadedCells() {
   return cells;
 }
 
+// Whether the terminal shows the shade in every cell; the first cell that lacks it, if any.
 ::testing::AssertionResult shadedEverywhere(const testing::CellTerminal& screen) {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -389,7 +390,7 @@ TEST(PosixTerminalTest, ADrawingLargerThanTheTerminalTakesAtOnceArrivesWhole) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{5};
     for (int held = 0; held < capacity && std::chrono::steady_clock::now() < until;) {
       ::poll(nullptr, 0, 1);
-      ioctl(display.readEnd(), FIONREAD, &held);
+      ::ioctl(display.readEnd(), FIONREAD, &held);
     }
     for (bool last = false; !last;) {
       last = drawn.load();

@@ -1,5 +1,6 @@
 // What the terminal shows while the program works: the last change even when nothing follows it,
-// bells merged, and on a terminal smaller than 80x25 the part where the program is.
+// bells merged, the whole screen again after a resize, and on a terminal smaller than 80x25 the
+// part where the program is.
 
 #include <fcntl.h>
 #include <sys/stat.h>
