@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/posix/output_wait.h"
 #include "platform/posix/posix_system.h"
+#include "runtime/host/system.h"
 
 namespace twolist::host {
 namespace {
@@ -36,15 +38,23 @@ bool PosixStandardStreams::outputMayBlock() const {
 }
 
 void PosixStandardStreams::writeOutput(std::string_view bytes) {
+  // A signal that ends the run leaves this call only once all of its bytes are held or out:
+  // after it, the rest is written out without beats (so without a second throw).
+  std::optional<EndingSignal> ending;
   while (!bytes.empty()) {
     const std::string_view piece = bytes.substr(0, kPiece);
-    // Full only when a signal cut a write-out short (the ending writes on): out first.
-    while (held_ + piece.size() > kOutputRoom) flushOutput();
-    std::memcpy(output_.get() + held_, piece.data(), piece.size());
-    held_ += piece.size();
-    bytes.remove_prefix(piece.size());
-    if (held_ >= kOutputBufferSize) flushOutput();
+    try {
+      // Full only when a signal cut a write-out short (the ending writes on): out first.
+      while (held_ + piece.size() > kOutputRoom) writeOut(ending ? nullptr : pulse_);
+      std::memcpy(output_.get() + held_, piece.data(), piece.size());
+      held_ += piece.size();
+      bytes.remove_prefix(piece.size());
+      if (held_ >= kOutputBufferSize) writeOut(ending ? nullptr : pulse_);
+    } catch (const EndingSignal& signal) {
+      ending = signal;
+    }
   }
+  if (ending) throw *ending;
 }
 
 void PosixStandardStreams::flushOutput() { writeOut(pulse_); }

@@ -35,7 +35,8 @@ class PosixStandardStreams final : public StandardStreams {
   // without blocking (a socket, a terminal the user may not open).
   bool outputMayBlock() const;
 
-  // Holds the bytes back, and writes them out once kOutputBufferSize have gathered.
+  // Holds the bytes back, and writes them out once kOutputBufferSize have gathered. An ending
+  // signal that a wait for room meets leaves only once every byte of the call is held or out.
   void writeOutput(std::string_view bytes) override;
   // Writes everything buffered, through partial writes and interruptions. When standard output
   // refuses (a reader that has gone, a full disk) the bytes are dropped: there is nowhere to

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 #include "tests/posix/test_pipe.h"
 
@@ -67,6 +68,19 @@ TEST_F(HostPulseTest, RemovingANumberNeverHandedOutChangesNothing) {
   pulse.remove(7);
   pulse.beat();
   EXPECT_EQ(beats, 1);
+}
+
+// A task's number stays its own: owners remove theirs in any order.
+TEST_F(HostPulseTest, RemovingATaskLeavesTheOthersTheirNumbers) {
+  HostPulse pulse;
+  std::string ran;
+  const std::size_t first = pulse.add([&] { ran += '1'; });
+  const std::size_t second = pulse.add([&] { ran += '2'; });
+  pulse.add([&] { ran += '3'; });
+  pulse.remove(first);
+  pulse.remove(second);
+  pulse.beat();
+  EXPECT_EQ(ran, "3");
 }
 
 TEST_F(HostPulseTest, ATaskThatThrowsEndsTheWait) {

@@ -1,15 +1,21 @@
 #include "platform/posix/posix_standard_streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include "runtime/host/system.h"
 
 namespace twolist::host {
 namespace {
@@ -87,38 +93,67 @@ TEST(PosixStandardStreamsTest, NonBlockingStandardInputWaitsForItsNextByte) {
 }
 
 // A pipe left non-blocking that fills up takes part of a write and then refuses the rest for a
-// while (EAGAIN): what it took is never sent again. In a child, whose standard output is the pipe.
+// while (EAGAIN): what it took is never sent again, also when an ending signal leaves the wait
+// for room and the ending writes out the rest. In a child, whose standard output is the pipe.
 TEST(PosixStandardStreamsTest, NonBlockingStandardOutputGetsEveryByteOnce) {
+  struct Case {
+    const char* name;
+    bool signalInTheWait;
+  };
+  const Case cases[] = {
+      {"written out at once", false},
+      {"an ending signal in the wait for room", true},
+  };
   std::string bytes;  // numbered lines, several times what a pipe holds
   for (int i = 0; bytes.size() < 300'000; ++i) bytes += std::to_string(100000 + i) + "\r\n";
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(ends[1], STDOUT_FILENO);
-    ::close(ends[0]);
-    ::close(ends[1]);
-    ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
-    {
-      PosixStandardStreams streams;
-      streams.writeOutput(bytes);
-      streams.flushOutput();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(ends[1], STDOUT_FILENO);
+      ::close(ends[0]);
+      ::close(ends[1]);
+      ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+      bool signalled = false;
+      {
+        HostPulse pulse;
+        // As the host's pulse acts on an ending signal: the beat leaves the wait by throwing.
+        pulse.add([&] {
+          if (c.signalInTheWait && !std::exchange(signalled, true)) throw EndingSignal{SIGTERM};
+        });
+        PosixStandardStreams streams;
+        streams.usePulse(pulse);
+        try {
+          streams.writeOutput(bytes);
+          streams.flushOutput();
+        } catch (const EndingSignal&) {
+          streams.flushOutput();  // as the ending does
+        }
+      }
+      std::_Exit(c.signalInTheWait && !signalled ? 3 : 0);
     }
-    std::_Exit(0);
+    ::close(ends[1]);
+    // The pipe fills up before anything is read: the output has to wait for room.
+    const int capacity = ::fcntl(ends[0], F_GETPIPE_SZ);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int held = 0; held < capacity && std::chrono::steady_clock::now() < until;) {
+      ::poll(nullptr, 0, 1);
+      ::ioctl(ends[0], FIONREAD, &held);
+    }
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes) << "the bytes differ from the first on";
   }
-  ::close(ends[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pipe fills up meanwhile
-  std::string received;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
-    received.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(received.size(), bytes.size());
-  EXPECT_TRUE(received == bytes) << "the bytes differ from the first on";
 }
 
 }  // namespace

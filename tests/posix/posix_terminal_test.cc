@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/posix/pseudo_terminal.h"
@@ -18,6 +24,35 @@ namespace twolist::host {
 namespace {
 
 using testing::Pty;
+
+// A display that takes less than a whole drawing at once: a pipe of one page, written without
+// blocking as the program writes to its own description of the terminal. Its capacity, or 0.
+int holdingOnePage(const TestPipe& display) {
+  const int capacity = ::fcntl(display.writeEnd(), F_SETPIPE_SZ, 4096);
+  if (capacity <= 0 || ::fcntl(display.writeEnd(), F_SETFL, O_NONBLOCK) != 0) return 0;
+  return capacity;
+}
+
+// Every cell a glyph of three bytes in UTF-8: a whole drawing of more than 6,000 bytes.
+ScreenCells shadedCells() {
+  ScreenCells cells;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) cells.at(row, column) = 0xB2;
+  }
+  return cells;
+}
+
+// Whether the terminal shows the shade in every cell; the first cell that lacks it, if any.
+::testing::AssertionResult shadedEverywhere(const testing::CellTerminal& screen) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (screen.at(row, column) != U'▓') {
+        return ::testing::AssertionFailure() << "row " << row << ", column " << column;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
 
 TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
   Pty pty;
@@ -116,6 +151,26 @@ TEST(PosixTerminalTest, BellsWithinOneIntervalRingOnce) {
   terminal.close(cells, CursorView{});  // a bell that waits is not lost at the end
   drawn = display.drain();
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a'), 1);
+}
+
+// A key that beeps, held down: every key read draws at once (the flush before the next key), but
+// the bells of drawings within one interval still ring once.
+TEST(PosixTerminalTest, BellsOfDrawingsWithinOneIntervalRingOnce) {
+  using Clock = std::chrono::steady_clock;
+  TestPipe display;
+  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
+  const ScreenCells cells;
+  const auto start = Clock::now();
+  std::string drawn;
+  for (int i = 0; i < 200; ++i) {
+    terminal.bell();
+    terminal.flush(cells, CursorView{});
+    drawn += display.drain();
+  }
+  const auto elapsed = Clock::now() - start;
+  const auto rings = std::count(drawn.begin(), drawn.end(), '\a');
+  EXPECT_GE(rings, 1);
+  EXPECT_LE(rings, elapsed / std::chrono::milliseconds{16} + 1);
 }
 
 // The terminal is asked for its cursor's shape at start; what it answers is given back.
@@ -319,6 +374,73 @@ TEST(PosixTerminalTest, ABurstOfChangesIsDrawnAFewTimesNotOncePerChange) {
   for (int column = 2; column <= 9; ++column) {
     EXPECT_EQ(screen.at(20, column), static_cast<char32_t>(cells.at(20, column))) << column;
   }
+}
+
+// A terminal that takes part of a drawing and then nothing for a while (its buffer full, its
+// reader busy): the rest waits for room, and nothing of the drawing is dropped.
+TEST(PosixTerminalTest, ADrawingLargerThanTheTerminalTakesAtOnceArrivesWhole) {
+  TestPipe display;
+  const int capacity = holdingOnePage(display);
+  ASSERT_GT(capacity, 0);
+  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
+  std::atomic<bool> drawn{false};
+  std::string received;
+  std::thread reader([&] {
+    // Nothing is read before the pipe is full: the drawing has met a terminal that takes no more.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{5};
+    for (int held = 0; held < capacity && std::chrono::steady_clock::now() < until;) {
+      ::poll(nullptr, 0, 1);
+      ::ioctl(display.readEnd(), FIONREAD, &held);
+    }
+    for (bool last = false; !last;) {
+      last = drawn.load();
+      pollfd p{display.readEnd(), POLLIN, 0};
+      ::poll(&p, 1, 10);
+      received += display.drain();
+    }
+  });
+  terminal.flush(shadedCells(), CursorView{21, 1, true, false});
+  drawn = true;
+  reader.join();
+  EXPECT_GT(received.size(), static_cast<std::size_t>(capacity));
+  testing::CellTerminal screen(25, 80);
+  screen.apply(received);
+  EXPECT_EQ(screen.faults(), 0);
+  EXPECT_TRUE(shadedEverywhere(screen));
+  EXPECT_TRUE(screen.cursorVisible());
+}
+
+// Stopped and continued while a drawing waits for room (the host acts on a stop in the beats of
+// its waits): the shell has drawn over the screen meanwhile, so once the drawing is out the next
+// one repaints the whole screen, not only what changed since.
+TEST(PosixTerminalTest, AResumeWhileADrawingWaitsForRoomRepaintsAllAfterIt) {
+  TestPipe display;
+  ASSERT_GT(holdingOnePage(display), 0);
+  HostPulse pulse;
+  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
+  terminal.usePulse(pulse);
+  testing::CellTerminal screen(25, 80);
+  bool stopped = false;
+  pulse.add([&] {
+    screen.apply(display.drain());  // the terminal reads: a waiting drawing goes on after the beat
+    if (std::exchange(stopped, true)) return;
+    // As the host does for a stop: the terminal given back, the shell's output, then continued.
+    terminal.suspend();
+    screen.apply(display.drain());
+    screen.apply("\x1b[H\x1b[2J$ fg\r\n");
+    terminal.resume();
+  });
+  const ScreenCells cells = shadedCells();
+  const CursorView cursor{21, 1, true, false};
+  terminal.changed(cells, cursor);
+  terminal.flush(cells, cursor);
+  ASSERT_TRUE(stopped) << "the drawing never waited for room";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{5};
+  do {
+    ::poll(nullptr, 0, 5);
+    pulse.beat();  // draws again once the interval has passed
+  } while (!shadedEverywhere(screen) && std::chrono::steady_clock::now() < until);
+  EXPECT_TRUE(shadedEverywhere(screen));
 }
 
 // Job control: stopped, the terminal shows the cursor below the program's text as a shell

@@ -5,6 +5,7 @@
 // channels' block rules alone: a full block is written out when the first byte of the next one
 // is put, the last block at the closing.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/posix/posix_file_system.h"
@@ -158,27 +160,114 @@ TEST_F(WriteGatheringTest, AFullDiskStopsTheSameWriteOutLeavingTheSameBytes) {
   }
 }
 
-// A crash ends the process from its signal handler, without the run's ending; the handler writes
-// out what the file system has gathered first, so the file holds every block the channel had
-// written out, as without gathering. (An ending signal ends the run through its ending, whose
-// closing writes everything out.)
-TEST_F(WriteGatheringTest, ACrashLeavesEveryBlockWrittenOut) {
+// Near the disk's end, where a whole stretch of room no longer fits, a write-out reserves the
+// room of its own bytes: it is still gathered (the file on the host not grown yet), its room
+// already taken from the disk.
+TEST_F(WriteGatheringTest, NearTheDisksEndAWriteOutIsGatheredWithItsOwnRoom) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs for a full disk";
+  ScopedTmpfs disk(root_, "size=40k");  // less than one stretch of reserved room
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+  host::PosixFileSystem files(root_);
+  host::FileHandle report = -1;
+  ASSERT_EQ(files.create("UL.DAT", report), host::FileFailure::none);
+  const std::string block(kBlock, 'x');
+  std::size_t count = 0;
+  ASSERT_EQ(files.write(report, block.data(), block.size(), count), host::FileFailure::none);
+  struct stat info {};
+  ASSERT_EQ(::stat(at("UL.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 0);
+  EXPECT_GT(info.st_blocks, 0);
+  EXPECT_EQ(files.close(report), host::FileFailure::none);
+  EXPECT_EQ(content("UL.DAT"), block);
+}
+
+// A cut lets go of the room reserved past it: a disk that fills up afterwards refuses the next
+// write-out at once, as it would without the gathering, and the file keeps what it held.
+TEST_F(WriteGatheringTest, ACutLetsGoOfTheRoomReservedPastIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs for a full disk";
+  ScopedTmpfs disk(root_, "size=2m");  // room for the first stretch
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+  host::PosixFileSystem files(root_);
+  host::FileHandle report = -1;
+  ASSERT_EQ(files.create("UL.DAT", report), host::FileFailure::none);
+  const std::string page(4096, 'a');
+  std::size_t count = 0;
+  ASSERT_EQ(files.write(report, page.data(), page.size(), count), host::FileFailure::none);
+  ASSERT_EQ(files.cutAtPosition(report), host::FileFailure::none);
+  // Another file takes every byte the disk has left.
+  const int filler = ::open(at("FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(filler, 0);
+  const std::string chunk(64 * 1024, 'f');
+  while (::write(filler, chunk.data(), chunk.size()) > 0) {
+  }
+  ::close(filler);
+  EXPECT_EQ(files.write(report, page.data(), page.size(), count), host::FileFailure::noSpace);
+  static_cast<void>(files.close(report));
+  EXPECT_EQ(content("UL.DAT"), page);
+}
+
+// A crash, or a second ending signal once the run has taken the first, ends the process from a
+// signal handler, without the run's ending. The handler writes out what the file system has
+// gathered first, so the file holds every write-out it took, each in its place (also after one
+// that went to the host directly), as without gathering. (An ending signal alone ends the run
+// through its ending, whose closing writes everything out.)
+TEST_F(WriteGatheringTest, AnEndInASignalHandlerLeavesEveryWriteOutInItsPlace) {
   constexpr int kLines = 20'000;  // past the first host write, and some blocks into the next
-  const ChildRun run = inChild([&] {
-    host::PosixSystem system(-1, -1);
-    system.switchOffBreakChecking();  // installs the handlers of the crash signals
-    host::PosixFileSystem files(root_);
-    ChannelTable channels(files);
+  std::string lines;
+  for (int i = 0; i < kLines; ++i) lines += lineNumber(i) + "\r\n";
+  const std::string small(1000, 's');
+  const std::string large(100 * 1024, 'L');  // more than the gathering holds
+  struct Case {
+    const char* name;
+    // Writes through the channels or straight through the file system; both stay until the end.
+    std::function<void(host::PosixFileSystem&, ChannelTable&)> writes;
+    std::string expected;  // what the file holds after the end
+    std::function<void(host::PosixSystem&)> end;
+    int signal;  // the signal that ends the process
+  };
+  // The channel's lines: it has written out every block before the one still filling.
+  const auto channelLines = [](host::PosixFileSystem&, ChannelTable& channels) {
     channels.openChannel("ul.dat", kReport, ChannelMode::output);
     for (int i = 0; i < kLines; ++i) channels.writeLine(kReport, lineNumber(i));
-    ::raise(SIGABRT);
-    return std::string("not ended by the signal");
-  });
-  EXPECT_EQ(run.said, "");
-  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGABRT) << run.status;
-  std::string expected;
-  for (int i = 0; i < kLines; ++i) expected += lineNumber(i) + "\r\n";
-  EXPECT_TRUE(sameBytes(content("UL.DAT"), expected.substr(0, writtenOut(expected.size()))));
+  };
+  // Gathered, past the gathering (straight to the host), gathered again.
+  const auto aLargeWriteBetween = [&](host::PosixFileSystem& files, ChannelTable&) {
+    host::FileHandle report = -1;
+    std::size_t count = 0;
+    if (files.create("UL.DAT", report) != host::FileFailure::none) return;
+    for (const std::string* piece : {&small, &large, &small}) {
+      static_cast<void>(files.write(report, piece->data(), piece->size(), count));
+    }
+  };
+  const auto crash = [](host::PosixSystem&) { ::raise(SIGABRT); };
+  const auto secondSignal = [](host::PosixSystem& system) {
+    ::raise(SIGTERM);
+    static_cast<void>(system.takeEndingSignal());  // the run acts on it: its ending begins
+    ::raise(SIGHUP);
+  };
+  const Case cases[] = {
+      {"a crash", channelLines, lines.substr(0, writtenOut(lines.size())), crash, SIGABRT},
+      {"a second ending signal", channelLines, lines.substr(0, writtenOut(lines.size())),
+       secondSignal, SIGTERM},
+      {"a crash after a write past the gathering", aLargeWriteBetween, small + large + small, crash,
+       SIGABRT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(at("UL.DAT"));
+    const ChildRun run = inChild([&] {
+      host::PosixSystem system(-1, -1);
+      system.switchOffBreakChecking();  // installs the handlers of the signals
+      host::PosixFileSystem files(root_);
+      ChannelTable channels(files);
+      c.writes(files, channels);
+      c.end(system);
+      return std::string("not ended by the signal");
+    });
+    EXPECT_EQ(run.said, "");
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << run.status;
+    EXPECT_TRUE(sameBytes(content("UL.DAT"), c.expected));
+  }
 }
 
 }  // namespace

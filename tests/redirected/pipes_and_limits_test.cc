@@ -1,6 +1,10 @@
 // Whole runs through pipes and under a file-size limit: printing never holds a driving program
 // back and never fails, and a report that may not grow ends with "Disk full" at its step.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +52,27 @@ TEST_F(PipesAndLimitsTest, AReaderOfTheOutputThatGoesAwayCostsTheRunNothing) {
   run.closeInput();
   EXPECT_EQ(run.waitForExit(), 0);
   WorkedExample::expectReports(dir_);
+}
+
+// Output to a pipe goes out as its buffer fills, not at the end of the run: a driving program
+// follows the progress rows of a pass that waits on a slow listing. Listing 1 is a FIFO that
+// holds 2,000 names the board's listing lacks (more rows than the buffer holds) and whose
+// writer then stays silent; the run is killed at the end.
+TEST_F(PipesAndLimitsTest, OutputGoesOutAsItFillsWhileTheRunWaits) {
+  const std::string fifo = (dir_.path() / "mine.lst").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer that stays
+  ASSERT_GE(writer, 0);
+  std::string names;
+  for (int i = 1; i <= 2000; ++i) names += "F" + std::to_string(10000 + i).substr(1) + ".GIF\r\n";
+  ASSERT_EQ(::write(writer, names.data(), names.size()), static_cast<ssize_t>(names.size()));
+  dir_.write("board.lst", "ZZZ.GIF\r\n");
+  PipedRun run(dir_);
+  run.write("mine.lst\rboard.lst\r");
+  // The 500th row: its key padded to the next zone of 14 columns, then the board's key.
+  EXPECT_TRUE(run.readUntil("F0500" + std::string(9, ' ') + "ZZZ\r\n"))
+      << run.output().substr(run.output().size() - std::min<std::size_t>(300, run.output().size()));
+  ::close(writer);
 }
 
 TEST_F(PipesAndLimitsTest, AFileSizeLimitEndsTheUploadReportWithDiskFullAtItsStep) {

@@ -13,12 +13,12 @@ namespace twolist {
 
 RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view input,
                                 const std::vector<std::string>& arguments,
-                                const std::function<bool()>& limits,
+                                const std::function<bool()>& inChild,
                                 const std::vector<std::string>& extraEnvironment) {
   dir.write("typed.in", input);
   const pid_t child = startProgram(
       dir,
-      [&limits] {
+      [&inChild] {
         const int in = open("typed.in", O_RDONLY);
         const int out = open("shown.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open("errors.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -29,7 +29,7 @@ RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view in
         close(in);
         close(out);
         close(err);
-        return !limits || limits();
+        return !inChild || inChild();
       },
       arguments, extraEnvironment);
 

@@ -20,12 +20,12 @@ struct RedirectedRun {
   std::optional<int> status;
 
   // Runs the program in dir with input as its standard input, and the arguments. In the child,
-  // once the streams are in place, limits (exec-safe calls only) may set what the run may use;
-  // false from it ends the child with 126. extraEnvironment follows the tests' environment.
-  // Waits at most 10 seconds.
+  // once the streams are in place, inChild (exec-safe calls only) may set what the run may use
+  // or open a stream another way; false from it ends the child with 126. extraEnvironment
+  // follows the tests' environment. Waits at most 10 seconds.
   static RedirectedRun of(const ScratchDirectory& dir, std::string_view input,
                           const std::vector<std::string>& arguments = {},
-                          const std::function<bool()>& limits = {},
+                          const std::function<bool()>& inChild = {},
                           const std::vector<std::string>& extraEnvironment = {});
 };
 

@@ -2,6 +2,9 @@
 // by CR, the byte that ends an entry), and everything the run prints is compared byte for byte.
 // Printed lines end with CR LF; the typed text is written once Enter ends the entry.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -166,6 +169,26 @@ TEST_F(RedirectedStreamsTest, WholeJobOnTheWorkedExample) {
       << describe(run);
   EXPECT_EQ(run.status, 0) << describe(run);
   WorkedExample::expectReports(dir_);
+}
+
+// A shell's `>> run.log`: the output follows what the file held, as it would from any program
+// that writes to the description it was given.
+TEST_F(RedirectedStreamsTest, OutputToAFileOpenedForAppendingFollowsWhatItHeld) {
+  WorkedExample::writeListings(dir_);
+  const RedirectedRun plain = RedirectedRun::of(dir_, "mine.lst\rboard.lst\r");
+  const std::string earlier = "the log of an earlier run\r\n";
+  const RedirectedRun appended = RedirectedRun::of(dir_, "mine.lst\rboard.lst\r", {}, [&earlier] {
+    const int log = open("shown.out", O_WRONLY | O_APPEND);
+    if (log < 0 || write(log, earlier.data(), earlier.size()) < 0 || dup2(log, 1) != 1) {
+      return false;
+    }
+    close(log);
+    return true;
+  });
+  EXPECT_EQ(plain.status, 0) << describe(plain);
+  EXPECT_EQ(appended.status, 0) << describe(appended);
+  EXPECT_TRUE(appended.output.starts_with(earlier)) << appended.output.substr(0, 80);
+  EXPECT_TRUE(appended.output == earlier + plain.output) << "not the plain run's output after it";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the terminal shows while the program works: the last change even when nothing follows it,
-// bells merged, and on a terminal smaller than 80x25 the part where the program is.
+// bells merged, the whole screen again after a resize, and on a terminal smaller than 80x25 the
+// part where the program is.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +57,21 @@ TEST_F(DrawingTest, BellsOfManyEntriesRingAFewTimes) {
   ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
   EXPECT_GE(screen().bells(), 1);
   EXPECT_LE(screen().bells(), kNames / 10);
+}
+
+// The window narrowed and widened again while the program waits at a prompt: the terminal has
+// lost what stood past its narrow width, and the program repaints the whole screen at the size
+// it has now, with nothing typed.
+TEST_F(DrawingTest, AResizedTerminalIsRepaintedWhole) {
+  start();
+  ASSERT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
+  screen().resize(25, 60);
+  screen().resize(25, 80);
+  EXPECT_TRUE(screen().waitFor([&] {
+    return screen().row(3) == bannerLine(1) && screen().row(5) == bannerLine(3) &&
+           screen().row(7) == bannerLine(5);
+  })) << screen().dump();
+  EXPECT_TRUE(promptWaits(11, kPrompt1)) << screen().dump();
 }
 
 // On 60x10 the prompt being answered, the typed text and the closing lines are on the terminal.

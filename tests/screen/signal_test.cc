@@ -255,7 +255,7 @@ std::string longLines(int count) {
   return lines;
 }
 
-enum class Untaken { heldTerminal, standardOutputPipe, reportFifo };
+enum class Untaken { heldTerminal, standardOutputPipe, reportFifo, reportFifoOutputToAFile };
 
 struct UntakenCase {
   const char* name;
@@ -267,6 +267,8 @@ const UntakenCase kUntaken[] = {
     {"ATerminalWhoseOutputIsHeld", Untaken::heldTerminal},
     {"AStandardOutputPipeNobodyReads", Untaken::standardOutputPipe},
     {"AReportFifoNobodyReads", Untaken::reportFifo},
+    // The patience runs out at the report: the ending still writes out what the run printed.
+    {"AReportFifoNobodyReadsWithOutputToAFile", Untaken::reportFifoOutputToAFile},
 };
 
 class UntakenOutputTest : public SignalTest, public ::testing::WithParamInterface<UntakenCase> {
@@ -293,6 +295,16 @@ class UntakenOutputTest : public SignalTest, public ::testing::WithParamInterfac
     });
   }
 
+  // What the FIFO holds once its writer has gone.
+  std::string drainedFifo() const {
+    std::string held;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader_, buffer, sizeof buffer)) > 0;) {
+      held.append(buffer, static_cast<std::size_t>(n));
+    }
+    return held;
+  }
+
   int reader_ = -1;
 };
 
@@ -303,8 +315,8 @@ TEST_P(UntakenOutputTest, AnEndingSignalStillEndsTheRunWithinASecond) {
   const std::string mine = longLines(2000);
   dir_.write("mine.lst", mine);
   dir_.write("board.lst", "ZZZ.GIF\r\n");
-  if (c.where == Untaken::standardOutputPipe) {
-    makeUndrainedFifo("shown");
+  if (c.where == Untaken::standardOutputPipe || c.where == Untaken::reportFifoOutputToAFile) {
+    makeUndrainedFifo(c.where == Untaken::standardOutputPipe ? "shown" : "UL.DAT");
     dir_.write("names", "mine.lst\rboard.lst\r");
     startInShell(
         "ulimit -c 0; stty -g >before; sh -c 'echo $$ >pid; exec \"$BIN\" <names >shown'; "
@@ -322,7 +334,8 @@ TEST_P(UntakenOutputTest, AnEndingSignalStillEndsTheRunWithinASecond) {
       screen().holdOutput();
       screen().send("abc");  // its echo finds no room
       break;
-    case Untaken::standardOutputPipe: ASSERT_TRUE(fifoFull()); break;
+    case Untaken::standardOutputPipe:
+    case Untaken::reportFifoOutputToAFile: ASSERT_TRUE(fifoFull()); break;
     case Untaken::reportFifo:
       typeBothNames("mine.lst", "board.lst");
       ASSERT_FALSE(HasFatalFailure());
@@ -343,6 +356,18 @@ TEST_P(UntakenOutputTest, AnEndingSignalStillEndsTheRunWithinASecond) {
     const std::string report = dir_.read("UL.DAT");
     EXPECT_TRUE(mine.starts_with(report));
     EXPECT_TRUE(report.empty() || report.ends_with("\r\n"));
+  }
+  if (c.where == Untaken::reportFifoOutputToAFile) {
+    // The output holds the progress row of the last whole line that the report took.
+    const std::string report = drainedFifo();
+    const std::size_t end = report.rfind("\r\n");
+    ASSERT_TRUE(end != std::string::npos && end > 0) << report.size() << " bytes in the report";
+    const std::size_t before = report.rfind("\r\n", end - 1);
+    const std::size_t start = before == std::string::npos ? 0 : before + 2;
+    const std::string lastRow = report.substr(start, 5) + std::string(9, ' ') + "ZZZ\r\n";
+    const std::string shown = dir_.read("shown");
+    EXPECT_NE(shown.find(lastRow), std::string::npos)
+        << "no row \"" << lastRow << "\" in the " << shown.size() << " bytes of output";
   }
 }
 
