@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
 #include "runtime/channels/channel_table.h"
+#include "runtime/codecs/quoted_name.h"
 #include "runtime/console/console.h"
 #include "runtime/frame/run_time_frame.h"
 
@@ -74,16 +76,30 @@ int refused(const std::string& refusal) {
   return kUsageStatus;
 }
 
+// The file standard output writes to, when it is a regular file.
+std::optional<twolist::host::FileIdentity> standardOutputFile(twolist::host::FileSystem& files) {
+  twolist::host::FileStatus status;
+  if (files.statusOf(STDOUT_FILENO, status) != twolist::host::FileFailure::none ||
+      status.kind != twolist::host::FileKind::regular) {
+    return std::nullopt;
+  }
+  return status.identity;
+}
+
 // The directory file of folder on standard output; what was left out on standard error.
 int makeListing(const std::vector<std::string>& operands) {
   const std::string folder = operands.empty() ? "." : operands.front();
   twolist::host::PosixFileSystem files = twolist::host::PosixFileSystem::at(folder);
   twolist::MadeListing made;
-  if (const auto failure = twolist::makeListing(files, files.root(), made)) {
-    say("cannot read the folder " + folder + ": " + *failure);
+  if (const auto failure =
+          twolist::makeListing(files, files.root(), standardOutputFile(files), made)) {
+    say("cannot read the folder " + twolist::codecs::quotedName(folder) + ": " + *failure);
     return kUsageStatus;
   }
   for (const std::string& line : made.leftOut) say("left out " + line);
+  if (const std::size_t count = made.leftOut.size(); count > 0) {
+    say(std::to_string(count) + (count == 1 ? " file" : " files") + " left out of the listing");
+  }
   return printed(made.text);
 }
 

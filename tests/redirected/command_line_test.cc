@@ -132,7 +132,7 @@ TEST(CommandLineTest, AMadeListingOfAMixedCaseFolderGivesTheRightReports) {
   EXPECT_EQ(made.status, 0) << describe(made);
   EXPECT_EQ(made.errors,
             "twolist: left out longfilename.txt: no 8.3 name (up to 8 characters, a dot and up "
-            "to 3)\n");
+            "to 3)\ntwolist: 1 file left out of the listing\n");
   EXPECT_FALSE(dir.holds("UL.DAT"));
   const std::string heading =
       " Directory of " + std::filesystem::canonical(dir.path() / "pics").string() + "\r\n \r\n";
