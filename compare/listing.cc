@@ -79,6 +79,10 @@ void noteOrderBreak(const Listing& listing, std::uint64_t order) {
 
 }  // namespace
 
+std::string_view keyOfLine(std::string_view line, int channel) {
+  return line.substr(0, packedKey(line, channel == kListing1Channel).length);
+}
+
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                       EndTest endTest) {
   const bool first = listing.channel == kListing1Channel;

@@ -53,6 +53,10 @@ struct Listing {
 inline bool sameKey(const Listing& a, const Listing& b) { return a.keyOrder == b.keyOrder; }
 inline bool keySortsBefore(const Listing& a, const Listing& b) { return a.keyOrder < b.keyOrder; }
 
+// The key that the passes cut from a line of the listing on channel (kListing1Channel or
+// kListing2Channel), the start of line; nothing tells here whether listing 1 passes it over.
+std::string_view keyOfLine(std::string_view line, int channel);
+
 enum class EntryResult { entryRead, listingEnded };
 
 // When the reader asks whether the listing holds a further line.
