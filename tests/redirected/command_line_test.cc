@@ -92,6 +92,10 @@ TEST(CommandLineTest, WhatIsRefusedBeforeAnythingIsOpened) {
       {{"--help=all"}, "unknown option --help=all"},
       {{"mine.lst", "board.lst", "third.lst"}, "more than two listing names"},
       {{"--make-listing", "a", "b"}, "--make-listing takes one folder"},
+      {{"--tidy-listing"}, "--tidy-listing takes one file"},
+      {{"--tidy-listing", "a", "b"}, "--tidy-listing takes one file"},
+      {{"--make-listing", "--tidy-listing", "a"},
+       "--make-listing and --tidy-listing do not go together"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -102,6 +106,30 @@ TEST(CommandLineTest, WhatIsRefusedBeforeAnythingIsOpened) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "twolist: " + c.refusal + "\n" + std::string(kUsage));
     EXPECT_FALSE(dir.holds("UL.DAT"));
+  }
+}
+
+// The one rule: the first of --help and --version decides over every other argument, an unknown
+// option included.
+TEST(CommandLineTest, HelpAndVersionDecideOverEveryOtherArgument) {
+  const ScratchDirectory dir;
+  const std::string help = RedirectedRun::of(dir, "", {"--help"}).output;
+  const std::string version = RedirectedRun::of(dir, "", {"--version"}).output;
+  ASSERT_NE(help.find("--tidy-listing FILE"), std::string::npos) << help;
+  ASSERT_TRUE(version.starts_with("twolist ")) << version;
+  const std::vector<std::pair<Words, std::string>> cases{
+      {{"--help", "--bogus"}, help},
+      {{"--bogus", "--help"}, help},
+      {{"a", "b", "c", "--help", "--version"}, help},
+      {{"--make-listing", "x", "y", "--version"}, version},
+      {{"--tidy-listing", "--version", "--help"}, version},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    SCOPED_TRACE(arguments.front());
+    const RedirectedRun run = RedirectedRun::of(dir, "", arguments);
+    EXPECT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.errors, "");
   }
 }
 

@@ -1,5 +1,5 @@
-// --make-listing of the real twolist, as a user's shell runs it: what it leaves out, and that no
-// byte of a file name can reach the terminal.
+// --make-listing and --tidy-listing of the real twolist, as a user's shell runs them: what they
+// leave out, what they refuse, and that no byte of a file name can reach the terminal.
 
 #include <gtest/gtest.h>
 
@@ -64,11 +64,56 @@ TEST(ListingCommandsTest, NoControlByteOfANameReachesStandardError) {
   const RedirectedRun folder = RedirectedRun::of(dir, "", {"--make-listing", "\x1B]0;x\a"});
   EXPECT_EQ(folder.errors,
             "twolist: cannot read the folder $'\\033'']0;x'$'\\007': no such folder\n");
-  for (const RedirectedRun* run : {&made, &folder}) {
+  const RedirectedRun file = RedirectedRun::of(dir, "", {"--tidy-listing", "a\nb\x1B[2J"});
+  EXPECT_EQ(file.errors, "twolist: cannot read 'a'$'\\n''b'$'\\033''[2J': no such file\n");
+  for (const RedirectedRun* run : {&made, &folder, &file}) {
     for (const char c : run->errors) {
       const auto b = static_cast<unsigned char>(c);
       EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F)) << "byte " << int{b};
     }
+  }
+}
+
+// The copy never overwrites its listing; a shell that has emptied the listing for the output
+// before the program ran is named as what did it.
+TEST(ListingCommandsTest, ATidyCopyIsNeverWrittenOverItsListing) {
+  ScratchDirectory dir;
+  const std::string listing = "B.GIF\r\nA.GIF\r\n";
+  dir.write("MINE.LST", listing);
+  const ShellRun appended = runInShell(dir, "twolist --tidy-listing MINE.LST >> MINE.LST");
+  EXPECT_EQ(appended.status, 2);
+  EXPECT_EQ(appended.errors,
+            "twolist: standard output is MINE.LST itself, which the copy must not overwrite: "
+            "send the copy to a new file\n");
+  EXPECT_EQ(dir.read("MINE.LST"), listing);
+  const ShellRun emptied = runInShell(dir, "twolist --tidy-listing ./MINE.LST > MINE.LST");
+  EXPECT_EQ(emptied.status, 2);
+  EXPECT_EQ(emptied.errors,
+            "twolist: standard output is ./MINE.LST itself, which the copy must not overwrite "
+            "(the shell has emptied it already): send the copy to a new file\n");
+}
+
+TEST(ListingCommandsTest, WhatTheListingCommandsCannotDoIsSaid) {
+  ScratchDirectory dir;
+  dir.write("MINE.LST", "B.GIF\r\nA.GIF\r\n");
+  std::filesystem::create_directory(dir.path() / "sub");
+  struct Case {
+    std::string command;
+    int status;
+    std::string said;  // the start of standard error
+  };
+  const std::vector<Case> cases{
+      {"twolist --tidy-listing missing.lst", 2, "twolist: cannot read missing.lst: no such file\n"},
+      {"twolist --tidy-listing sub", 2, "twolist: cannot read sub: it is a folder\n"},
+      {"twolist --tidy-listing sub/", 2, "twolist: cannot read sub/: it is a folder\n"},
+      {"twolist --tidy-listing MINE.LST > /dev/full", 1,
+       "twolist: cannot write to standard output: "},
+      {"twolist --make-listing > /dev/full", 1, "twolist: cannot write to standard output: "},
+  };
+  for (const Case& c : cases) {
+    const ShellRun run = runInShell(dir, c.command);
+    EXPECT_EQ(run.status, c.status) << c.command;
+    EXPECT_TRUE(run.errors.starts_with(c.said)) << c.command << ": " << run.errors;
   }
 }
 
