@@ -20,6 +20,7 @@
 #include "app/listing_maker.h"
 #include "app/listing_tidier.h"
 #include "app/main_routine.h"
+#include "app/warnings.h"
 #include "compare/findings.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
@@ -178,7 +179,9 @@ int run(const std::vector<std::string>& names) {
   // signal ends says nothing more.
   if (host::PosixSystem::endingSignal() == 0) {
     try {
-      for (const std::string& line : warningsAfterRun(findings, frame.endingNumber())) say(line);
+      for (const std::string& line : warningsAfterRun(findings, frame.endingNumber(), files)) {
+        say(line);
+      }
     } catch (const std::bad_alloc&) {
       // The warnings are a courtesy: without room for them the run's own ending stands.
     }

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
-#include "runtime/codecs/utf8.h"
+#include "runtime/codecs/cp437.h"
 
 namespace twolist {
 namespace {
 
-// keyOrder with the letters a to z as capitals, all eight bytes at once (it is asked for every
-// name the upload pass reports). Each byte's low seven bits plus 0x1F reach 0x80 from "a" on,
-// plus 0x05 from past "z"; no sum carries into the next byte.
-std::uint64_t foldedOrder(std::uint64_t order) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+
+// The letters a to z as capitals, all eight bytes at once (it is asked for every name the passes
+// report). Each byte's low seven bits plus 0x1F reach 0x80 from "a" on, plus 0x05 from past "z";
+// no sum carries into the next byte. Bytes from 0x80 on are left as they are.
+std::uint64_t asciiFolded(std::uint64_t order) {
   const std::uint64_t low = order & ~kHighBits;
   const std::uint64_t fromA = low + (0x80 - 'a') * kEachByte;
   const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kEachByte;
@@ -20,81 +21,95 @@ std::uint64_t foldedOrder(std::uint64_t order) {
   return order - (small >> 2);  // 0x80 >> 2 is the distance from a small letter to its capital
 }
 
-bool foldedBefore(const KeySpelling& a, const KeySpelling& b) { return a.folded < b.folded; }
-
-// The key that keyOrder packs, in its host spelling.
-std::string shownKey(std::uint64_t order) {
-  std::string key;
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    const auto b = static_cast<char>(order >> shift);
-    if (b == '\0') break;
-    key += b;
-  }
-  return codecs::hostNameOf(key);
+bool foldedBefore(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t foldedA = foldedOrder(a);
+  const std::uint64_t foldedB = foldedOrder(b);
+  return foldedA != foldedB ? foldedA < foldedB : a < b;
 }
 
-void sayOfListing(std::vector<std::string>& lines, const ListingFindings& found,
-                  const std::string& name, const std::string& other, bool mine) {
-  const std::string file = codecs::hostNameOf(name);
-  if (found.lfLineEnds) {
-    lines.push_back(file + ": lines end with LF, not CR LF, so it was read as one line; " +
-                    (mine ? "make it with: twolist --make-listing FOLDER > " + file
-                          : "convert it with: sed -i 's/$/\\r/' " + file));
+bool hasSmallLetter(std::uint64_t order) { return foldedOrder(order) != order; }
+
+bool isBlank(char c) { return c == ' '; }
+
+// The word that begins text: up to a blank or a control byte.
+std::string_view firstWord(std::string_view text) {
+  std::size_t length = 0;
+  while (length < text.size() && static_cast<unsigned char>(text[length]) > ' ') ++length;
+  return text.substr(0, length);
+}
+
+// The extension of an entry's line: the word after the "." that ends its key; in the directory
+// layout ("FOO      GIF"), the word after the name's 8 bytes, at most 3 bytes; none otherwise.
+std::string_view extensionOf(const Listing& entry) {
+  const std::string_view line = entry.line;
+  const std::size_t keyEnd = entry.key.size();
+  if (keyEnd < line.size() && line[keyEnd] == '.') return firstWord(line.substr(keyEnd + 1));
+  if (line.size() > kKeyLength + 1 && isBlank(line[kKeyLength]) &&
+      line.substr(0, kKeyLength).find('.') == std::string_view::npos) {
+    return firstWord(line.substr(kKeyLength + 1, 3));
   }
-  if (found.orderBreaksAt != 0) {
-    lines.push_back(file + ": names out of ascending order from line " +
-                    std::to_string(found.orderBreaksAt) +
-                    " on, so the reports may miss names; sort it with: LC_ALL=C sort -t. -k1,1 "
-                    "-o " +
-                    file + " " + file);
-  }
-  if (found.paddedNameAt != 0) {
-    lines.push_back(file + ": names padded with blanks as in a directory listing (line " +
-                    std::to_string(found.paddedNameAt) + ") never equal a name of " +
-                    codecs::hostNameOf(other) + "; write them as NAME.EXT (FOO.GIF), as boards do");
-  }
+  return {};
+}
+
+bool sameInCapitals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return codecs::capitalOf(static_cast<std::uint8_t>(x)) ==
+                  codecs::capitalOf(static_cast<std::uint8_t>(y));
+         });
+}
+
+std::string nameWithExtension(const Listing& entry, std::string_view extension) {
+  std::string name(entry.key);
+  while (!name.empty() && isBlank(name.back())) name.pop_back();
+  if (!extension.empty()) name.append(".").append(extension);
+  return name;
 }
 
 }  // namespace
 
-// Of two names that differ only in case one holds a small letter; the names that a user's
-// listing lacks the board's capitals for are the ones kept.
+std::uint64_t foldedOrder(std::uint64_t order) {
+  if ((order & kHighBits) == 0) [[likely]] {
+    return asciiFolded(order);
+  }
+  std::uint64_t folded = 0;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    const auto b = static_cast<std::uint8_t>(order >> shift);
+    folded = folded << 8 | codecs::capitalOf(b);
+  }
+  return folded;
+}
+
 void RunFindings::noteUploaded(std::uint64_t order) {
-  const std::uint64_t folded = foldedOrder(order);
-  if (folded != order && uploaded.size() < kMostUploadsKept) uploaded.push_back({folded, order});
+  if (uploaded.size() < kMostUploadsKept) uploaded.push_back(order);
 }
 
 void RunFindings::sortUploaded() { std::sort(uploaded.begin(), uploaded.end(), foldedBefore); }
 
+// Of two names that differ only in case one holds a small letter, in either listing: each
+// listing that holds one is told once.
 void RunFindings::noteDownloaded(std::uint64_t order) {
-  if (caseTwinOfMine || uploaded.empty()) return;
-  const KeySpelling board{foldedOrder(order), order};
-  const auto [from, to] = std::equal_range(uploaded.begin(), uploaded.end(), board, foldedBefore);
-  for (auto at = from; at != to; ++at) {
-    if (at->order != order) {
-      caseTwinOfMine = *at;
-      caseTwinOfBoard = order;
-      return;
-    }
+  if ((smallInMine && smallInBoard) || uploaded.empty()) return;
+  const std::uint64_t folded = foldedOrder(order);
+  const auto from =
+      std::partition_point(uploaded.begin(), uploaded.end(),
+                           [folded](std::uint64_t u) { return foldedOrder(u) < folded; });
+  for (auto at = from; at != uploaded.end() && foldedOrder(*at) == folded; ++at) {
+    if (*at == order) continue;
+    if (!smallInMine && hasSmallLetter(*at)) smallInMine = CaseTwins{*at, order};
+    if (!smallInBoard && hasSmallLetter(order)) smallInBoard = CaseTwins{*at, order};
   }
 }
 
-std::vector<std::string> warningsAfterRun(const RunFindings& findings, std::uint16_t endingNumber) {
-  std::vector<std::string> lines;
-  const bool normalEnd = endingNumber == 0;
-  const bool errorEnd = (endingNumber & 0xF000) == 0x1000;
-  if (!findings.names || !(normalEnd || errorEnd)) return lines;
-  const ListingNames& names = *findings.names;
-  sayOfListing(lines, findings.listing1, names.listing1, names.listing2, true);
-  sayOfListing(lines, findings.listing2, names.listing2, names.listing1, false);
-  if (findings.caseTwinOfMine) {
-    lines.push_back(codecs::hostNameOf(names.listing1) + " and " +
-                    codecs::hostNameOf(names.listing2) + " hold names that differ only in case (" +
-                    shownKey(findings.caseTwinOfMine->order) + " and " +
-                    shownKey(findings.caseTwinOfBoard) +
-                    "), which never match; make your listing with: twolist --make-listing FOLDER");
+void RunFindings::noteCommon(const Listing& mine, const Listing& board) {
+  const std::string_view mineExtension = extensionOf(mine);
+  const std::string_view boardExtension = extensionOf(board);
+  if (sameInCapitals(mineExtension, boardExtension)) [[likely]] {
+    return;
   }
-  return lines;
+  if (nameAloneMatches++ == 0) {
+    firstNameAloneMatch = NameAloneMatch{nameWithExtension(mine, mineExtension),
+                                         nameWithExtension(board, boardExtension)};
+  }
 }
 
 }  // namespace twolist

@@ -42,9 +42,9 @@ struct Listing {
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
   // Where the reader notes what it meets on the way, for the warnings after the run (none: it
-  // notes nothing): an LF in the first line (the listing's lines end with LF alone), and the first
-  // line whose key sorts before the greatest key so far. Keys that are empty or begin with a
-  // blank are passed over by the passes wherever they stand, so they break no order.
+  // notes nothing): the first line that holds an LF, and the first line whose key sorts before
+  // the greatest key so far. Keys that are empty or begin with a blank are passed over by the
+  // passes wherever they stand, so they break no order and are not the greatest.
   ListingFindings* findings = nullptr;
   std::uint64_t greatestOrder = 0;
 };

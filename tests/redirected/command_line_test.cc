@@ -73,7 +73,7 @@ TEST(CommandLineTest, NamesGivenAreTakenAsTyped) {
     const RedirectedRun asTyped = RedirectedRun::of(typed, c.typed);
     EXPECT_EQ(withArguments.output, asTyped.output) << describe(withArguments);
     EXPECT_EQ(withArguments.status, asTyped.status) << describe(withArguments);
-    EXPECT_EQ(withArguments.errors, "");
+    EXPECT_EQ(withArguments.errors, asTyped.errors);
     for (const char* report : {"UL.DAT", "DL.DAT", "COMMON.DAT"}) {
       EXPECT_EQ(given.holds(report), typed.holds(report)) << report;
       EXPECT_EQ(given.read(report), typed.read(report)) << report;
