@@ -178,6 +178,19 @@ TEST(ListingMakerTest, AFolderThatCannotBeListedIsSaid) {
   EXPECT_EQ(makeListing(files, "pics", std::nullopt, listing), "permission denied");
 }
 
+// A file whose status the host does not give (a link to nothing, a name it refuses) is no
+// entry, and the user is told.
+TEST(ListingMakerTest, AFileWhoseStatusCannotBeReadIsSaid) {
+  fakes::FakeFileSystem files;
+  files.addFile("a.gif", "");
+  files.addFile("b.gif", "");
+  // The folder's own status comes first, then one for each name in byte order.
+  files.failCall(fakes::FakeFileSystem::Call::statusOfPath, 2, host::FileFailure::accessDenied);
+  const MadeListing listing = made(files);
+  EXPECT_EQ(namesOf(listing.text), Lines{"B        GIF"});
+  EXPECT_EQ(listing.leftOut, Lines{"a.gif: cannot be read"});
+}
+
 // A listing written into the folder it lists does not list itself, whatever its name.
 TEST(ListingMakerTest, TheListingsOwnFileIsLeftOut) {
   fakes::FakeFileSystem files;

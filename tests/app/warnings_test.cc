@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/errors/message_catalogue.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/program_run.h"
 
@@ -18,6 +19,29 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string kOutOfOrder = "B.GIF\r\nA.GIF\r\n";
+
+TEST(WarningsTest, SaidAfterANormalEndAndARunTimeErrorOnly) {
+  fakes::FakeFileSystem files;
+  files.addFile("ONE.LST", kOutOfOrder);
+  files.addFile("TWO.LST", "A.GIF\r\n");
+  RunFindings findings;
+  findings.names = ListingNames{"ONE.LST", "TWO.LST"};
+  findings.listing1.orderBreaksAt = 2;
+  struct Case {
+    std::uint16_t ending;
+    bool said;
+  };
+  const Case cases[] = {
+      {0, true},
+      {errorEntry(kDiskFull), true},
+      {MessageCatalogue::kBreak, false},
+      {MessageCatalogue::kSystemTooOld, false},
+      {MessageCatalogue::kStartUpOutOfMemory, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(warningsAfterRun(findings, c.ending, files).empty(), !c.said) << c.ending;
+  }
+}
 
 // A tidy copy never takes the name of a file there is, in any case, nor that of the other copy.
 TEST(WarningsTest, TidyCopiesTakeNamesNoFileHas) {

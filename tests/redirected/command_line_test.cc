@@ -28,6 +28,7 @@ std::string describe(const RedirectedRun& run) {
 void writeListings(const ScratchDirectory& dir) {
   WorkedExample::writeListings(dir);
   dir.write("-mine.lst", WorkedExample::kMine);
+  dir.write("-", WorkedExample::kMine);
   dir.write("min\xC3\xA9.lst", WorkedExample::kMine);
 }
 
@@ -42,6 +43,7 @@ TEST(CommandLineTest, NamesGivenAreTakenAsTyped) {
       {"both names", {"mine.lst", "board.lst"}, "", "mine.lst\rboard.lst\r"},
       {"the first name, the second typed", {"mine.lst"}, "board.lst\r", "mine.lst\rboard.lst\r"},
       {"-- ends the options", {"--", "-mine.lst", "board.lst"}, "", "-mine.lst\rboard.lst\r"},
+      {"- alone is a name", {"-", "board.lst"}, "", "-\rboard.lst\r"},
       {"a name is host text: its characters type their code page 437 bytes",
        {"min\xC3\xA9.lst", "board.lst"},
        "",
@@ -92,6 +94,8 @@ TEST(CommandLineTest, WhatIsRefusedBeforeAnythingIsOpened) {
       {{"--help=all"}, "unknown option --help=all"},
       {{"mine.lst", "board.lst", "third.lst"}, "more than two listing names"},
       {{"--make-listing", "a", "b"}, "--make-listing takes one folder"},
+      {{"--make-listings"}, "unknown option --make-listings"},
+      {{"--make-list"}, "unknown option --make-list"},
       {{"--tidy-listing"}, "--tidy-listing takes one file"},
       {{"--tidy-listing", "a", "b"}, "--tidy-listing takes one file"},
       {{"--make-listing", "--tidy-listing", "a"},
