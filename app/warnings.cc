@@ -17,8 +17,7 @@ namespace {
 
 // A listing as the words name it.
 struct NamedListing {
-  std::string typed;                    // as typed, in code page 437
-  ResolvedName found;                   // where its name leads now
+  ResolvedName found;                   // where its name, as typed, leads now
   std::string shown;                    // the file's name in a message
   std::optional<std::string> tidyCopy;  // once a tidy copy is advised: its host path
 };
@@ -40,7 +39,7 @@ ResolvedName lookUp(host::FileSystem& files, std::string_view typed) {
 }
 
 NamedListing named(host::FileSystem& files, const std::string& typed) {
-  NamedListing listing{typed, lookUp(files, typed), {}, {}};
+  NamedListing listing{lookUp(files, typed), {}, {}};
   listing.shown =
       codecs::quotedName(isFound(listing) ? listing.found.hostPath : codecs::hostNameOf(typed));
   return listing;
