@@ -1,6 +1,8 @@
 #include "compare/findings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "runtime/codecs/cp437.h"
 
@@ -31,31 +33,77 @@ bool hasSmallLetter(std::uint64_t order) { return foldedOrder(order) != order; }
 
 bool isBlank(char c) { return c == ' '; }
 
-// The word that begins text: up to a blank or a control byte.
-std::string_view firstWord(std::string_view text) {
-  std::size_t length = 0;
-  while (length < text.size() && static_cast<unsigned char>(text[length]) > ' ') ++length;
-  return text.substr(0, length);
-}
+// Where the extension of an entry's line lies: after the "." that ends its key; in the directory
+// layout ("FOO      GIF"), the 3 bytes after the name's 8; none otherwise. It ends earlier at a
+// blank or a control byte.
+struct ExtensionBytes {
+  const char* begin;
+  const char* end;
+};
 
-// The extension of an entry's line: the word after the "." that ends its key; in the directory
-// layout ("FOO      GIF"), the word after the name's 8 bytes, at most 3 bytes; none otherwise.
-std::string_view extensionOf(const Listing& entry) {
+ExtensionBytes extensionBytesOf(const Listing& entry) {
   const std::string_view line = entry.line;
+  const char* const lineEnd = line.data() + line.size();
   const std::size_t keyEnd = entry.key.size();
-  if (keyEnd < line.size() && line[keyEnd] == '.') return firstWord(line.substr(keyEnd + 1));
+  if (keyEnd < line.size() && line[keyEnd] == '.') return {line.data() + keyEnd + 1, lineEnd};
   if (line.size() > kKeyLength + 1 && isBlank(line[kKeyLength]) &&
       line.substr(0, kKeyLength).find('.') == std::string_view::npos) {
-    return firstWord(line.substr(kKeyLength + 1, 3));
+    const char* const begin = line.data() + kKeyLength + 1;
+    return {begin, std::min(begin + 3, lineEnd)};
   }
-  return {};
+  return {lineEnd, lineEnd};
 }
 
-bool sameInCapitals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return codecs::capitalOf(static_cast<std::uint8_t>(x)) ==
-                  codecs::capitalOf(static_cast<std::uint8_t>(y));
-         });
+bool endsExtension(const char* at, const char* end) {
+  return at == end || static_cast<unsigned char>(*at) <= ' ';
+}
+
+std::string_view extensionOf(const Listing& entry) {
+  const auto [begin, end] = extensionBytesOf(entry);
+  const char* at = begin;
+  while (!endsExtension(at, end)) ++at;
+  return {begin, static_cast<std::size_t>(at - begin)};
+}
+
+// Whether one of the four bytes of word is a blank or a control byte.
+constexpr bool endsWithin(std::uint32_t word) {
+  constexpr std::uint32_t kEach = 0x01010101;
+  return ((word - 0x21 * kEach) & ~word & 0x80 * kEach) != 0;
+}
+
+// Both extensions swept, their letters in either case.
+[[gnu::noinline]] bool sweptExtensionsEqual(const Listing& mine, const Listing& board) {
+  auto [a, aEnd] = extensionBytesOf(mine);
+  auto [b, bEnd] = extensionBytesOf(board);
+  for (;; ++a, ++b) {
+    const bool aEnded = endsExtension(a, aEnd);
+    const bool bEnded = endsExtension(b, bEnd);
+    if (aEnded || bEnded) return aEnded && bEnded;
+    if (*a != *b && codecs::capitalOf(static_cast<std::uint8_t>(*a)) !=
+                        codecs::capitalOf(static_cast<std::uint8_t>(*b))) {
+      return false;
+    }
+  }
+}
+
+// Asked for every entry the common pass reports, whose keys are equal: most lines give their
+// extension after a "." and end it within 4 bytes, and when those bytes are the same in both
+// lines so are the extensions.
+bool sameExtension(const Listing& mine, const Listing& board) {
+  const std::size_t at = mine.key.size() + 1;
+  const std::string_view lineA = mine.line;
+  const std::string_view lineB = board.line;
+  if (at + 4 <= lineA.size() && at + 4 <= lineB.size() && lineA[at - 1] == '.' &&
+      lineB[at - 1] == '.') {
+    std::uint32_t wordA = 0;
+    std::uint32_t wordB = 0;
+    std::memcpy(&wordA, lineA.data() + at, sizeof wordA);
+    std::memcpy(&wordB, lineB.data() + at, sizeof wordB);
+    if (wordA == wordB && endsWithin(wordA)) [[likely]] {
+      return true;
+    }
+  }
+  return sweptExtensionsEqual(mine, board);
 }
 
 std::string nameWithExtension(const Listing& entry, std::string_view extension) {
@@ -80,35 +128,72 @@ std::uint64_t foldedOrder(std::uint64_t order) {
 }
 
 void RunFindings::noteUploaded(std::uint64_t order) {
-  if (uploaded.size() < kMostUploadsKept) uploaded.push_back(order);
+  std::vector<std::uint64_t>& kept = hasSmallLetter(order) ? uploadedSmall : uploadedCapitals;
+  if (kept.size() < kMostUploadsKept) kept.push_back(order);
 }
 
-void RunFindings::sortUploaded() { std::sort(uploaded.begin(), uploaded.end(), foldedBefore); }
+void RunFindings::sortUploaded() {
+  std::sort(uploadedSmall.begin(), uploadedSmall.end(), foldedBefore);
+  capitalsSorted = false;
+}
 
-// Of two names that differ only in case one holds a small letter, in either listing: each
-// listing that holds one is told once.
-void RunFindings::noteDownloaded(std::uint64_t order) {
-  if ((smallInMine && smallInBoard) || uploaded.empty()) return;
+namespace {
+
+// The first key of keys (sorted by foldedBefore) that differs from order only in case.
+std::optional<std::uint64_t> caseTwinIn(const std::vector<std::uint64_t>& keys,
+                                        std::uint64_t order) {
   const std::uint64_t folded = foldedOrder(order);
-  const auto from =
-      std::partition_point(uploaded.begin(), uploaded.end(),
-                           [folded](std::uint64_t u) { return foldedOrder(u) < folded; });
-  for (auto at = from; at != uploaded.end() && foldedOrder(*at) == folded; ++at) {
-    if (*at == order) continue;
-    if (!smallInMine && hasSmallLetter(*at)) smallInMine = CaseTwins{*at, order};
-    if (!smallInBoard && hasSmallLetter(order)) smallInBoard = CaseTwins{*at, order};
+  const auto from = std::partition_point(
+      keys.begin(), keys.end(), [folded](std::uint64_t key) { return foldedOrder(key) < folded; });
+  for (auto at = from; at != keys.end() && foldedOrder(*at) == folded; ++at) {
+    if (*at != order) return *at;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Of two names that differ only in case one holds a small letter: a board name in capitals is
+// looked for among the uploaded names with a small letter (most runs have none), one with a small
+// letter among all of them (the capitals sorted the first time it is asked). Each listing that
+// holds small letters is told once.
+void RunFindings::noteDownloaded(std::uint64_t order) {
+  if (smallInMine && smallInBoard) return;
+  const bool boardSmall = hasSmallLetter(order);
+  if (!boardSmall && uploadedSmall.empty()) [[likely]] {
+    return;
+  }
+  if (!smallInMine || (boardSmall && !smallInBoard)) {
+    if (const auto mine = caseTwinIn(uploadedSmall, order)) {
+      if (!smallInMine) smallInMine = CaseTwins{*mine, order};
+      if (boardSmall && !smallInBoard) smallInBoard = CaseTwins{*mine, order};
+    }
+  }
+  if (!boardSmall || smallInBoard) return;
+  if (!capitalsSorted) {
+    std::sort(uploadedCapitals.begin(), uploadedCapitals.end());
+    capitalsSorted = true;
+  }
+  // A key in capitals is its own folded order.
+  const std::uint64_t folded = foldedOrder(order);
+  if (std::binary_search(uploadedCapitals.begin(), uploadedCapitals.end(), folded)) {
+    smallInBoard = CaseTwins{folded, order};
   }
 }
 
 void RunFindings::noteCommon(const Listing& mine, const Listing& board) {
-  const std::string_view mineExtension = extensionOf(mine);
-  const std::string_view boardExtension = extensionOf(board);
-  if (sameInCapitals(mineExtension, boardExtension)) [[likely]] {
+  if (sameExtension(mine, board)) [[likely]] {
     return;
   }
+  noteNameAloneMatch(mine, board);
+}
+
+// Apart from the common pass's steps, which then need no room for the names.
+[[gnu::cold, gnu::noinline]] void RunFindings::noteNameAloneMatch(const Listing& mine,
+                                                                  const Listing& board) {
   if (nameAloneMatches++ == 0) {
-    firstNameAloneMatch = NameAloneMatch{nameWithExtension(mine, mineExtension),
-                                         nameWithExtension(board, boardExtension)};
+    firstNameAloneMatch = NameAloneMatch{nameWithExtension(mine, extensionOf(mine)),
+                                         nameWithExtension(board, extensionOf(board))};
   }
 }
 

@@ -51,10 +51,13 @@ struct RunFindings {
   std::optional<ListingNames> names;  // once both are taken
   ListingFindings listing1;
   ListingFindings listing2;
-  // The keys that the upload pass reported (the first kMostUploadsKept), in the order of their
-  // capitals once that pass is done; a key that the download pass reports and that differs from
-  // one of them only in case is a name of both listings that the passes take for two.
-  std::vector<std::uint64_t> uploaded;
+  // The keys that the upload pass reported (the first kMostUploadsKept of each kind): those with
+  // a small letter, in the order of their capitals once that pass is done, and those without, in
+  // byte order once they are first searched. A key that the download pass reports and that
+  // differs from one of them only in case is a name of both listings that the passes take for two.
+  std::vector<std::uint64_t> uploadedSmall;
+  std::vector<std::uint64_t> uploadedCapitals;
+  bool capitalsSorted = false;
   std::optional<CaseTwins> smallInMine;   // the first such pair with a small letter in listing 1
   std::optional<CaseTwins> smallInBoard;  // and the first with one in listing 2
   std::optional<NameAloneMatch> firstNameAloneMatch;
@@ -66,6 +69,9 @@ struct RunFindings {
   void noteDownloaded(std::uint64_t order);
   // Notes the lines of an entry of each listing that the common pass takes for one name.
   void noteCommon(const Listing& mine, const Listing& board);
+
+ private:
+  void noteNameAloneMatch(const Listing& mine, const Listing& board);
 };
 
 // keyOrder with each letter as its capital (codecs::capitalOf).
