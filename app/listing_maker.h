@@ -9,9 +9,9 @@
 //           2 File(s)     139235 bytes
 //
 // The header and summary lines begin with a blank, so that listing 1 passes them over (the
-// empty-looking line holds one blank). Each name stands in upper case in the 8.3 layout, and
-// the entries are sorted by the key the passes cut from them, in the passes' byte order, so
-// that the listing is in the order the merge needs.
+// empty-looking line holds one blank). Each name stands in capitals (the PC's case map for code
+// page 437) in the 8.3 layout, and the entries are sorted by the key the passes cut from them,
+// in the passes' byte order, so that the listing is in the order the merge needs.
 
 #include <optional>
 #include <string>
@@ -24,15 +24,18 @@ namespace twolist {
 
 struct MadeListing {
   std::string text;  // the whole listing, every line ended by CR LF
-  // A line for each host name that was left out, saying why ("longfilename.txt: no 8.3 name").
-  // Hidden files and what is not a regular file are left out without a word.
+  // A line for each host name that was left out, saying why ("longfilename.txt: no 8.3 name"),
+  // the name as codecs::quotedName shows it. Hidden files, what is not a regular file, the
+  // reports twolist writes (UL.DAT, DL.DAT, COMMON.DAT in any case) and the listing's own file
+  // are left out without a word.
   std::vector<std::string> leftOut;
 };
 
 // Lists the folder that is the root ("") of files. heading: the folder's name as the listing's
-// header shows it, a host (UTF-8) name. Returns why the folder cannot be read ("not a folder"),
-// or nothing when made holds its listing.
+// header shows it, a host (UTF-8) name. itself: the file the listing is being written to, when
+// it is one. Returns why the folder cannot be read ("not a folder"), or nothing when made holds
+// its listing.
 std::optional<std::string> makeListing(host::FileSystem& files, std::string_view heading,
-                                       MadeListing& made);
+                                       std::optional<host::FileIdentity> itself, MadeListing& made);
 
 }  // namespace twolist

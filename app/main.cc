@@ -1,6 +1,7 @@
 // twolist: compares a user's directory listing with a board's listing and writes UL.DAT, DL.DAT
 // and COMMON.DAT into the directory it was started in. The names come from the command line or
-// the two prompts; --make-listing writes a directory file of a folder. No setting is read.
+// the two prompts; --make-listing writes a directory file of a folder, --tidy-listing a copy of a
+// listing that it reads right. No setting is read.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,17 +11,21 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/listing_maker.h"
+#include "app/listing_tidier.h"
 #include "app/main_routine.h"
+#include "app/warnings.h"
 #include "compare/findings.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_host.h"
 #include "runtime/channels/channel_table.h"
+#include "runtime/codecs/quoted_name.h"
 #include "runtime/console/console.h"
 #include "runtime/frame/run_time_frame.h"
 
@@ -29,6 +34,7 @@ namespace {
 constexpr std::string_view kHelp =
     "Usage: twolist [--] [NAME1 [NAME2]]\n"
     "       twolist --make-listing [FOLDER]\n"
+    "       twolist --tidy-listing FILE\n"
     "\n"
     "Compares the directory listing of your own files with the file listing of a\n"
     "bulletin-board system, by file name, on an 80x25 text screen.\n"
@@ -41,15 +47,20 @@ constexpr std::string_view kHelp =
     "  DL.DAT      the board's lines whose name your listing lacks (to download)\n"
     "  COMMON.DAT  the board's lines whose name both listings hold\n"
     "Both listings must be sorted by file name and end their lines with CR LF.\n"
-    "What made a report wrong is said on standard error after the run.\n"
+    "What made a report wrong is said on standard error after the run, with the\n"
+    "command that makes a tidy copy of the listing.\n"
     "Ctrl-C at a prompt stops the program.\n"
     "\n"
     "  --make-listing [FOLDER]  write your directory file of FOLDER (default: the\n"
     "                           current directory) to standard output, e.g.\n"
     "                           twolist --make-listing ~/pics > MYFILES.LST\n"
+    "  --tidy-listing FILE      write a copy of the listing FILE that twolist reads\n"
+    "                           right as either listing to standard output: CR LF\n"
+    "                           line ends, names in capitals as NAME.EXT, sorted\n"
     "  --help                   show this help and exit\n"
     "  --version                show the version and exit\n"
     "  --                       the arguments after it are names\n"
+    "The first of --help and --version decides over all other arguments.\n"
     "\n"
     "The manual page, man twolist, tells the keys, how names map to files, the\n"
     "listing format and the exit statuses.\n";
@@ -74,17 +85,55 @@ int refused(const std::string& refusal) {
   return kUsageStatus;
 }
 
+// The file standard output writes to, when it is a regular file.
+std::optional<twolist::host::FileIdentity> standardOutputFile(twolist::host::FileSystem& files) {
+  twolist::host::FileStatus status;
+  if (files.statusOf(STDOUT_FILENO, status) != twolist::host::FileFailure::none ||
+      status.kind != twolist::host::FileKind::regular) {
+    return std::nullopt;
+  }
+  return status.identity;
+}
+
 // The directory file of folder on standard output; what was left out on standard error.
 int makeListing(const std::vector<std::string>& operands) {
   const std::string folder = operands.empty() ? "." : operands.front();
   twolist::host::PosixFileSystem files = twolist::host::PosixFileSystem::at(folder);
   twolist::MadeListing made;
-  if (const auto failure = twolist::makeListing(files, files.root(), made)) {
-    say("cannot read the folder " + folder + ": " + *failure);
+  if (const auto failure =
+          twolist::makeListing(files, files.root(), standardOutputFile(files), made)) {
+    say("cannot read the folder " + twolist::codecs::quotedName(folder) + ": " + *failure);
     return kUsageStatus;
   }
   for (const std::string& line : made.leftOut) say("left out " + line);
+  if (const std::size_t count = made.leftOut.size(); count > 0) {
+    say(std::to_string(count) + (count == 1 ? " file" : " files") + " left out of the listing");
+  }
   return printed(made.text);
+}
+
+// A tidy copy of the listing file on standard output, which must not be the file itself.
+int tidyListing(const std::string& file) {
+  using namespace twolist;
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  host::PosixFileSystem files = host::PosixFileSystem::at(folder);
+  const std::string shown = codecs::quotedName(file);
+  host::FileStatus status;
+  if (files.statusOf(name, status) == host::FileFailure::none &&
+      standardOutputFile(files) == status.identity) {
+    say("standard output is " + shown + " itself, which the copy must not overwrite" +
+        (status.size == 0 ? " (the shell has emptied it already)" : "") +
+        ": send the copy to a new file");
+    return kUsageStatus;
+  }
+  std::string tidied;
+  if (const auto failure = twolist::tidyListing(files, name, tidied)) {
+    say("cannot read " + shown + ": " + *failure);
+    return kUsageStatus;
+  }
+  return printed(tidied);
 }
 
 // A standard stream that the caller closed is opened on /dev/null, before anything else is
@@ -130,7 +179,9 @@ int run(const std::vector<std::string>& names) {
   // signal ends says nothing more.
   if (host::PosixSystem::endingSignal() == 0) {
     try {
-      for (const std::string& line : warningsAfterRun(findings, frame.endingNumber())) say(line);
+      for (const std::string& line : warningsAfterRun(findings, frame.endingNumber(), files)) {
+        say(line);
+      }
     } catch (const std::bad_alloc&) {
       // The warnings are a courtesy: without room for them the run's own ending stands.
     }
@@ -154,6 +205,7 @@ int main(int argc, char** argv) {
       case CommandLine::Request::version: return printed(kVersion);
       case CommandLine::Request::refused: return refused(command.refusal);
       case CommandLine::Request::makeListing: return makeListing(command.operands);
+      case CommandLine::Request::tidyListing: return tidyListing(command.operands.front());
       case CommandLine::Request::run: break;
     }
     status = run(command.operands);

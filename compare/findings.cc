@@ -1,18 +1,21 @@
 #include "compare/findings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
-#include "runtime/codecs/utf8.h"
+#include "runtime/codecs/cp437.h"
 
 namespace twolist {
 namespace {
 
-// keyOrder with the letters a to z as capitals, all eight bytes at once (it is asked for every
-// name the upload pass reports). Each byte's low seven bits plus 0x1F reach 0x80 from "a" on,
-// plus 0x05 from past "z"; no sum carries into the next byte.
-std::uint64_t foldedOrder(std::uint64_t order) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+
+// The letters a to z as capitals, all eight bytes at once (it is asked for every name the passes
+// report). Each byte's low seven bits plus 0x1F reach 0x80 from "a" on, plus 0x05 from past "z";
+// no sum carries into the next byte. Bytes from 0x80 on are left as they are.
+std::uint64_t asciiFolded(std::uint64_t order) {
   const std::uint64_t low = order & ~kHighBits;
   const std::uint64_t fromA = low + (0x80 - 'a') * kEachByte;
   const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kEachByte;
@@ -20,81 +23,178 @@ std::uint64_t foldedOrder(std::uint64_t order) {
   return order - (small >> 2);  // 0x80 >> 2 is the distance from a small letter to its capital
 }
 
-bool foldedBefore(const KeySpelling& a, const KeySpelling& b) { return a.folded < b.folded; }
-
-// The key that keyOrder packs, in its host spelling.
-std::string shownKey(std::uint64_t order) {
-  std::string key;
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    const auto b = static_cast<char>(order >> shift);
-    if (b == '\0') break;
-    key += b;
-  }
-  return codecs::hostNameOf(key);
+bool foldedBefore(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t foldedA = foldedOrder(a);
+  const std::uint64_t foldedB = foldedOrder(b);
+  return foldedA != foldedB ? foldedA < foldedB : a < b;
 }
 
-void sayOfListing(std::vector<std::string>& lines, const ListingFindings& found,
-                  const std::string& name, const std::string& other, bool mine) {
-  const std::string file = codecs::hostNameOf(name);
-  if (found.lfLineEnds) {
-    lines.push_back(file + ": lines end with LF, not CR LF, so it was read as one line; " +
-                    (mine ? "make it with: twolist --make-listing FOLDER > " + file
-                          : "convert it with: sed -i 's/$/\\r/' " + file));
+bool hasSmallLetter(std::uint64_t order) { return foldedOrder(order) != order; }
+
+bool isBlank(char c) { return c == ' '; }
+
+// Where the extension of an entry's line lies: after the "." that ends its key; in the directory
+// layout ("FOO      GIF"), the 3 bytes after the name's 8; none otherwise. It ends earlier at a
+// blank or a control byte.
+struct ExtensionBytes {
+  const char* begin;
+  const char* end;
+};
+
+ExtensionBytes extensionBytesOf(const Listing& entry) {
+  const std::string_view line = entry.line;
+  const char* const lineEnd = line.data() + line.size();
+  const std::size_t keyEnd = entry.key.size();
+  if (keyEnd < line.size() && line[keyEnd] == '.') return {line.data() + keyEnd + 1, lineEnd};
+  if (line.size() > kKeyLength + 1 && isBlank(line[kKeyLength]) &&
+      line.substr(0, kKeyLength).find('.') == std::string_view::npos) {
+    const char* const begin = line.data() + kKeyLength + 1;
+    return {begin, std::min(begin + 3, lineEnd)};
   }
-  if (found.orderBreaksAt != 0) {
-    lines.push_back(file + ": names out of ascending order from line " +
-                    std::to_string(found.orderBreaksAt) +
-                    " on, so the reports may miss names; sort it with: LC_ALL=C sort -t. -k1,1 "
-                    "-o " +
-                    file + " " + file);
-  }
-  if (found.paddedNameAt != 0) {
-    lines.push_back(file + ": names padded with blanks as in a directory listing (line " +
-                    std::to_string(found.paddedNameAt) + ") never equal a name of " +
-                    codecs::hostNameOf(other) + "; write them as NAME.EXT (FOO.GIF), as boards do");
-  }
+  return {lineEnd, lineEnd};
 }
 
-}  // namespace
-
-// Of two names that differ only in case one holds a small letter; the names that a user's
-// listing lacks the board's capitals for are the ones kept.
-void RunFindings::noteUploaded(std::uint64_t order) {
-  const std::uint64_t folded = foldedOrder(order);
-  if (folded != order && uploaded.size() < kMostUploadsKept) uploaded.push_back({folded, order});
+bool endsExtension(const char* at, const char* end) {
+  return at == end || static_cast<unsigned char>(*at) <= ' ';
 }
 
-void RunFindings::sortUploaded() { std::sort(uploaded.begin(), uploaded.end(), foldedBefore); }
+std::string_view extensionOf(const Listing& entry) {
+  const auto [begin, end] = extensionBytesOf(entry);
+  const char* at = begin;
+  while (!endsExtension(at, end)) ++at;
+  return {begin, static_cast<std::size_t>(at - begin)};
+}
 
-void RunFindings::noteDownloaded(std::uint64_t order) {
-  if (caseTwinOfMine || uploaded.empty()) return;
-  const KeySpelling board{foldedOrder(order), order};
-  const auto [from, to] = std::equal_range(uploaded.begin(), uploaded.end(), board, foldedBefore);
-  for (auto at = from; at != to; ++at) {
-    if (at->order != order) {
-      caseTwinOfMine = *at;
-      caseTwinOfBoard = order;
-      return;
+// Whether one of the four bytes of word is a blank or a control byte.
+constexpr bool endsWithin(std::uint32_t word) {
+  constexpr std::uint32_t kEach = 0x01010101;
+  return ((word - 0x21 * kEach) & ~word & 0x80 * kEach) != 0;
+}
+
+// Both extensions swept, their letters in either case.
+[[gnu::noinline]] bool sweptExtensionsEqual(const Listing& mine, const Listing& board) {
+  auto [a, aEnd] = extensionBytesOf(mine);
+  auto [b, bEnd] = extensionBytesOf(board);
+  for (;; ++a, ++b) {
+    const bool aEnded = endsExtension(a, aEnd);
+    const bool bEnded = endsExtension(b, bEnd);
+    if (aEnded || bEnded) return aEnded && bEnded;
+    if (*a != *b && codecs::capitalOf(static_cast<std::uint8_t>(*a)) !=
+                        codecs::capitalOf(static_cast<std::uint8_t>(*b))) {
+      return false;
     }
   }
 }
 
-std::vector<std::string> warningsAfterRun(const RunFindings& findings, std::uint16_t endingNumber) {
-  std::vector<std::string> lines;
-  const bool normalEnd = endingNumber == 0;
-  const bool errorEnd = (endingNumber & 0xF000) == 0x1000;
-  if (!findings.names || !(normalEnd || errorEnd)) return lines;
-  const ListingNames& names = *findings.names;
-  sayOfListing(lines, findings.listing1, names.listing1, names.listing2, true);
-  sayOfListing(lines, findings.listing2, names.listing2, names.listing1, false);
-  if (findings.caseTwinOfMine) {
-    lines.push_back(codecs::hostNameOf(names.listing1) + " and " +
-                    codecs::hostNameOf(names.listing2) + " hold names that differ only in case (" +
-                    shownKey(findings.caseTwinOfMine->order) + " and " +
-                    shownKey(findings.caseTwinOfBoard) +
-                    "), which never match; make your listing with: twolist --make-listing FOLDER");
+// Asked for every entry the common pass reports, whose keys are equal: most lines give their
+// extension after a "." and end it within 4 bytes, and when those bytes are the same in both
+// lines so are the extensions.
+bool sameExtension(const Listing& mine, const Listing& board) {
+  const std::size_t at = mine.key.size() + 1;
+  const std::string_view lineA = mine.line;
+  const std::string_view lineB = board.line;
+  if (at + 4 <= lineA.size() && at + 4 <= lineB.size() && lineA[at - 1] == '.' &&
+      lineB[at - 1] == '.') {
+    std::uint32_t wordA = 0;
+    std::uint32_t wordB = 0;
+    std::memcpy(&wordA, lineA.data() + at, sizeof wordA);
+    std::memcpy(&wordB, lineB.data() + at, sizeof wordB);
+    if (wordA == wordB && endsWithin(wordA)) [[likely]] {
+      return true;
+    }
   }
-  return lines;
+  return sweptExtensionsEqual(mine, board);
+}
+
+std::string nameWithExtension(const Listing& entry, std::string_view extension) {
+  std::string name(entry.key);
+  while (!name.empty() && isBlank(name.back())) name.pop_back();
+  if (!extension.empty()) name.append(".").append(extension);
+  return name;
+}
+
+}  // namespace
+
+std::uint64_t foldedOrder(std::uint64_t order) {
+  if ((order & kHighBits) == 0) [[likely]] {
+    return asciiFolded(order);
+  }
+  std::uint64_t folded = 0;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    const auto b = static_cast<std::uint8_t>(order >> shift);
+    folded = folded << 8 | codecs::capitalOf(b);
+  }
+  return folded;
+}
+
+void RunFindings::noteUploaded(std::uint64_t order) {
+  std::vector<std::uint64_t>& kept = hasSmallLetter(order) ? uploadedSmall : uploadedCapitals;
+  if (kept.size() < kMostUploadsKept) kept.push_back(order);
+}
+
+void RunFindings::sortUploaded() {
+  std::sort(uploadedSmall.begin(), uploadedSmall.end(), foldedBefore);
+  capitalsSorted = false;
+}
+
+namespace {
+
+// The first key of keys (sorted by foldedBefore) that differs from order only in case.
+std::optional<std::uint64_t> caseTwinIn(const std::vector<std::uint64_t>& keys,
+                                        std::uint64_t order) {
+  const std::uint64_t folded = foldedOrder(order);
+  const auto from = std::partition_point(
+      keys.begin(), keys.end(), [folded](std::uint64_t key) { return foldedOrder(key) < folded; });
+  for (auto at = from; at != keys.end() && foldedOrder(*at) == folded; ++at) {
+    if (*at != order) return *at;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Of two names that differ only in case one holds a small letter: a board name in capitals is
+// looked for among the uploaded names with a small letter (most runs have none), one with a small
+// letter among all of them (the capitals sorted the first time it is asked). Each listing that
+// holds small letters is told once.
+void RunFindings::noteDownloaded(std::uint64_t order) {
+  if (smallInMine && smallInBoard) return;
+  const bool boardSmall = hasSmallLetter(order);
+  if (!boardSmall && uploadedSmall.empty()) [[likely]] {
+    return;
+  }
+  if (!smallInMine || (boardSmall && !smallInBoard)) {
+    if (const auto mine = caseTwinIn(uploadedSmall, order)) {
+      if (!smallInMine) smallInMine = CaseTwins{*mine, order};
+      if (boardSmall && !smallInBoard) smallInBoard = CaseTwins{*mine, order};
+    }
+  }
+  if (!boardSmall || smallInBoard) return;
+  if (!capitalsSorted) {
+    std::sort(uploadedCapitals.begin(), uploadedCapitals.end());
+    capitalsSorted = true;
+  }
+  // A key in capitals is its own folded order.
+  const std::uint64_t folded = foldedOrder(order);
+  if (std::binary_search(uploadedCapitals.begin(), uploadedCapitals.end(), folded)) {
+    smallInBoard = CaseTwins{folded, order};
+  }
+}
+
+void RunFindings::noteCommon(const Listing& mine, const Listing& board) {
+  if (sameExtension(mine, board)) [[likely]] {
+    return;
+  }
+  noteNameAloneMatch(mine, board);
+}
+
+// Apart from the common pass's steps, which then need no room for the names.
+[[gnu::cold, gnu::noinline]] void RunFindings::noteNameAloneMatch(const Listing& mine,
+                                                                  const Listing& board) {
+  if (nameAloneMatches++ == 0) {
+    firstNameAloneMatch = NameAloneMatch{nameWithExtension(mine, extensionOf(mine)),
+                                         nameWithExtension(board, extensionOf(board))};
+  }
 }
 
 }  // namespace twolist

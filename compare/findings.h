@@ -1,30 +1,48 @@
 #pragma once
 // What made a report wrong: the passes note what they meet on the way (for each entry read, at
 // next to no cost: a comparison with the greatest key so far; the rest only as they report an
-// entry), and after the run, once the terminal is given back, each finding is said as one line
-// on standard error that names the listing and says what to do. The reports and the exit status
-// do not change.
+// entry, or as a line is gathered across reads), and after the run, once the terminal is given
+// back, each finding is said on standard error (app/warnings.h). The reports and the exit
+// status do not change.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compare/listing.h"
+#include "runtime/errors/error_number.h"
 
 namespace twolist {
 
-// Of one listing, over every pass that read it. Line numbers count from 1; 0 is none.
-struct ListingFindings {
-  bool lfLineEnds = false;          // its first line holds an LF: the lines end with LF alone
-  std::uint64_t orderBreaksAt = 0;  // the first line whose key sorts before an earlier key
-  std::uint64_t paddedNameAt = 0;   // listing 2: the first name padded with blanks, as "FOO  GIF"
+// Why a pass could not open or read a listing: the run-time error and, for a read, the line.
+struct ListingFailure {
+  ErrorNumber error;
+  bool opening;        // at the open; otherwise at a read
+  std::uint64_t line;  // a read: the number of the line it was to take
 };
 
-// A listing-1 key as the letters a to z in capitals and as it stands, both packed as keyOrder is.
-struct KeySpelling {
-  std::uint64_t folded;
-  std::uint64_t order;
+// Of one listing, over every pass that read it. Line numbers count from 1; 0 is none.
+struct ListingFindings {
+  std::uint64_t lineFeedAt = 0;     // the first line that holds an LF, which ends no line
+  std::uint64_t lines = 0;          // the most lines one pass took from it
+  std::uint64_t orderBreaksAt = 0;  // the first line whose key sorts before an earlier key
+  std::uint64_t paddedNameAt = 0;   // listing 2: the first name padded with blanks, as "FOO  GIF"
+  std::optional<ListingFailure> failure;
+};
+
+// Two keys (keyOrder) that differ only in case: listing 1's and listing 2's.
+struct CaseTwins {
+  std::uint64_t mine;
+  std::uint64_t board;
+};
+
+// An entry of each listing taken for the same name whose extensions differ: the names with
+// their extensions, in code page 437 ("BEACH.JPG", "BEACH.GIF").
+struct NameAloneMatch {
+  std::string mine;
+  std::string board;
 };
 
 struct RunFindings {
@@ -33,22 +51,30 @@ struct RunFindings {
   std::optional<ListingNames> names;  // once both are taken
   ListingFindings listing1;
   ListingFindings listing2;
-  // The keys with a small letter that the upload pass reported (the first kMostUploadsKept), in
-  // folded order once that pass is done; a key that the download pass reports and that differs
-  // from one of them only in case is a name of both listings that the passes take for two.
-  std::vector<KeySpelling> uploaded;
-  std::optional<KeySpelling> caseTwinOfMine;  // the first such pair: listing 1's spelling
-  std::uint64_t caseTwinOfBoard = 0;          // and listing 2's, as keyOrder
+  // The keys that the upload pass reported (the first kMostUploadsKept of each kind): those with
+  // a small letter, in the order of their capitals once that pass is done, and those without, in
+  // byte order once they are first searched. A key that the download pass reports and that
+  // differs from one of them only in case is a name of both listings that the passes take for two.
+  std::vector<std::uint64_t> uploadedSmall;
+  std::vector<std::uint64_t> uploadedCapitals;
+  bool capitalsSorted = false;
+  std::optional<CaseTwins> smallInMine;   // the first such pair with a small letter in listing 1
+  std::optional<CaseTwins> smallInBoard;  // and the first with one in listing 2
+  std::optional<NameAloneMatch> firstNameAloneMatch;
+  std::uint64_t nameAloneMatches = 0;
 
   // Notes a key that the upload pass reports, or that the download pass reports.
   void noteUploaded(std::uint64_t order);
   void sortUploaded();
   void noteDownloaded(std::uint64_t order);
+  // Notes the lines of an entry of each listing that the common pass takes for one name.
+  void noteCommon(const Listing& mine, const Listing& board);
+
+ private:
+  void noteNameAloneMatch(const Listing& mine, const Listing& board);
 };
 
-// The warning lines after a run that ended as endingNumber says (RunTimeFrame::endingNumber),
-// without line ends and without the program's name in front: after a normal end or a run-time
-// error, for what the passes met until then; nothing after a break or a start-up failure.
-std::vector<std::string> warningsAfterRun(const RunFindings& findings, std::uint16_t endingNumber);
+// keyOrder with each letter as its capital (codecs::capitalOf).
+std::uint64_t foldedOrder(std::uint64_t order);
 
 }  // namespace twolist

@@ -66,18 +66,31 @@ struct PackedKey {
   return PackedKey{length, word & kept};
 }
 
-// The keys up to this one are empty or begin with a blank (or a control byte): the first byte
-// stands highest in keyOrder.
-constexpr std::uint64_t kLastBlankLedOrder = (std::uint64_t{0x20} << 56) | (~std::uint64_t{0} >> 8);
+// A key that begins with a blank: the first byte stands highest in keyOrder.
+constexpr bool beginsWithBlank(std::uint64_t order) { return order >> 56 == std::uint64_t{0x20}; }
 
+// Keys that are empty or begin with a blank are passed over by the passes wherever they stand,
+// so they break no order; a key that begins with a TAB or another control byte does.
 void noteOrderBreak(const Listing& listing, std::uint64_t order) {
   ListingFindings* const found = listing.findings;
-  if (found != nullptr && order > kLastBlankLedOrder && found->orderBreaksAt == 0) {
+  if (found != nullptr && order != 0 && !beginsWithBlank(order) && found->orderBreaksAt == 0) {
     found->orderBreaksAt = listing.linesRead;
   }
 }
 
+// Only a line gathered across reads can hold an LF: one held whole ends at its CR LF.
+void noteLineFeed(const Listing& listing, std::string_view text) {
+  ListingFindings* const found = listing.findings;
+  if (found != nullptr && found->lineFeedAt == 0 && text.find('\n') != std::string_view::npos) {
+    found->lineFeedAt = listing.linesRead + 1;
+  }
+}
+
 }  // namespace
+
+std::string_view keyOfLine(std::string_view line, int channel) {
+  return line.substr(0, packedKey(line, channel == kListing1Channel).length);
+}
 
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                       EndTest endTest) {
@@ -94,16 +107,15 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
       }
       atStep(readSite);
       text = channels.nextLine(listing.channel, listing.room);
+      noteLineFeed(listing, *text);
     }
-    if (++listing.linesRead == 1 && listing.findings != nullptr) [[unlikely]] {
-      if (text->find('\n') != std::string_view::npos) listing.findings->lfLineEnds = true;
-    }
+    ++listing.linesRead;
     if (first && passedOverInListing1(*text))
       continue;  // a listing-1 line that begins with a space
     const PackedKey key = packedKey(*text, first);
     if (key.order < listing.greatestOrder) [[unlikely]] {
       noteOrderBreak(listing, key.order);
-    } else {
+    } else if (!beginsWithBlank(key.order)) {
       listing.greatestOrder = key.order;
     }
     listing.line = *text;

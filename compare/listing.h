@@ -42,9 +42,9 @@ struct Listing {
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
   // Where the reader notes what it meets on the way, for the warnings after the run (none: it
-  // notes nothing): an LF in the first line (the listing's lines end with LF alone), and the first
-  // line whose key sorts before the greatest key so far. Keys that are empty or begin with a
-  // blank are passed over by the passes wherever they stand, so they break no order.
+  // notes nothing): the first line that holds an LF, and the first line whose key sorts before
+  // the greatest key so far. Keys that are empty or begin with a blank are passed over by the
+  // passes wherever they stand, so they break no order and are not the greatest.
   ListingFindings* findings = nullptr;
   std::uint64_t greatestOrder = 0;
 };
@@ -52,6 +52,10 @@ struct Listing {
 // The key comparisons of the passes, on the entries' packed keys.
 inline bool sameKey(const Listing& a, const Listing& b) { return a.keyOrder == b.keyOrder; }
 inline bool keySortsBefore(const Listing& a, const Listing& b) { return a.keyOrder < b.keyOrder; }
+
+// The key that the passes cut from a line of the listing on channel (kListing1Channel or
+// kListing2Channel), the start of line; nothing tells here whether listing 1 passes it over.
+std::string_view keyOfLine(std::string_view line, int channel);
 
 enum class EntryResult { entryRead, listingEnded };
 

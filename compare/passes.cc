@@ -1,6 +1,8 @@
 #include "compare/passes.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "compare/listing.h"
 #include "runtime/errors/run_time_error.h"
@@ -46,6 +48,11 @@ struct Pass {
     one.findings = &f.listing1;
     two.findings = &f.listing2;
   }
+  // Also while a failure unwinds: what was read until then is told after the run.
+  ~Pass() {
+    findings.listing1.lines = std::max(findings.listing1.lines, one.linesRead);
+    findings.listing2.lines = std::max(findings.listing2.lines, two.linesRead);
+  }
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
 
@@ -75,6 +82,24 @@ struct Pass {
     }
     findings.noteDownloaded(two.keyOrder);
     report(key1, key2, two.line);
+  }
+
+  void reportCommon() {
+    findings.noteCommon(one, two);
+    report(one.key, two.key, two.line);
+  }
+
+  // A read of a listing failed: which one, and at which of its lines, for the words after the
+  // run.
+  void noteReadFailure(ErrorNumber error) const {
+    const callsite::PassSites& sites = plan.sites;
+    const std::uint16_t site = currentCallSite;
+    const bool first = site == sites.readListing1 || site == sites.testEndListing1;
+    if (!first && site != sites.readListing2 && site != sites.testEndListing2) return;
+    std::optional<ListingFailure>& failure =
+        (first ? findings.listing1 : findings.listing2).failure;
+    const Listing& listing = first ? one : two;
+    if (!failure) failure = ListingFailure{error, false, listing.linesRead + 1};
   }
 };
 
@@ -113,7 +138,7 @@ Move commonCompareStep(Pass& pass) {
   const Listing& two = pass.two;
   if (beginsWithBlank(two.key)) return Move::nextOfListing2;
   if (sameKey(one, two)) {
-    pass.report(one.key, two.key, two.line);
+    pass.reportCommon();
     return Move::pairStep;
   }
   if (keySortsBefore(two, one)) return Move::nextOfListing2;
@@ -193,19 +218,35 @@ constexpr PassPlan kCommonPlan{.tag = PassTag::co,
                                .listing1Ended = nothingLeftToReport,
                                .listing2Ended = nothingLeftToReport};
 
+// Opens a listing for input; a failure is noted for the words after the run.
+void openListing(ChannelTable& channels, std::string_view name, int channel,
+                 ListingFindings& found) {
+  try {
+    channels.openChannel(name, channel, ChannelMode::input);
+  } catch (const RunTimeError& error) {
+    if (!found.failure) found.failure = ListingFailure{error.number, true, 0};
+    throw;
+  }
+}
+
 void runPass(Console& console, ChannelTable& channels, const ListingNames& names,
              const PassPlan& plan, RunFindings& findings) {
   const callsite::PassSites& sites = plan.sites;
   atStep(sites.openListing1);
-  channels.openChannel(names.listing1, kListing1Channel, ChannelMode::input);
+  openListing(channels, names.listing1, kListing1Channel, findings.listing1);
   atStep(sites.openListing2);
-  channels.openChannel(names.listing2, kListing2Channel, ChannelMode::input);
+  openListing(channels, names.listing2, kListing2Channel, findings.listing2);
   atStep(sites.openReport);
   channels.openChannel(plan.report, plan.reportChannel, ChannelMode::output);
 
   {
     Pass pass(console, channels, plan, findings);
-    sweep(pass);
+    try {
+      sweep(pass);
+    } catch (const RunTimeError& error) {
+      pass.noteReadFailure(error.number);
+      throw;
+    }
   }
   if (plan.tag == PassTag::ul) findings.sortUploaded();
 

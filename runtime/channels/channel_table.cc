@@ -409,7 +409,8 @@ void ChannelTable::flushChannel(FileChannel& channel, bool closing) {
   const bool full = failure == FileFailure::noSpace || failure == FileFailure::fileTooLarge;
   if (full || (failure == FileFailure::none && written < size)) {
     dropChannel(number);
-    raiseError(isDevice ? kDeviceIoError : kDiskFull);
+    // A device that says it is full (a link to /dev/full) is a full disk like any other.
+    raiseError(isDevice && !full ? kDeviceIoError : kDiskFull);
   }
   if (failure != FileFailure::none) refused(failure);  // the bytes are lost
 }

@@ -87,6 +87,11 @@ constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = makeUtf8Table();
 
 static_assert(kLowStandIns.size() == 32 && kHighStandIns.size() == 128);
 
+// The small letters from 0x80 on that code page 437 has a capital for, and those capitals.
+constexpr std::string_view kSmallAccented = "\x81\x82\x84\x86\x87\x91\x94\xA4";
+constexpr std::string_view kCapitalAccented = "\x9A\x90\x8E\x8F\x80\x92\x99\xA5";
+static_assert(kSmallAccented.size() == kCapitalAccented.size());
+
 }  // namespace
 
 char32_t glyphOf(std::uint8_t b) { return glyphFor(b); }
@@ -112,6 +117,19 @@ std::optional<std::uint8_t> byteOfGlyph(char32_t c) {
     if (byte != 0x20 && byte != 0xFF && glyphFor(byte) == c) return byte;
   }
   return std::nullopt;
+}
+
+std::uint8_t capitalOf(std::uint8_t b) {
+  if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a' + 'A');
+  if (b < 0x80) return b;
+  const std::size_t at = kSmallAccented.find(static_cast<char>(b));
+  return at == std::string_view::npos ? b : static_cast<std::uint8_t>(kCapitalAccented[at]);
+}
+
+std::string inCapitals(std::string_view cp437Text) {
+  std::string capitals(cp437Text);
+  for (char& c : capitals) c = static_cast<char>(capitalOf(static_cast<std::uint8_t>(c)));
+  return capitals;
 }
 
 }  // namespace twolist::codecs

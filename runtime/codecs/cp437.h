@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace twolist::codecs {
@@ -21,5 +22,11 @@ char asciiStandInOf(std::uint8_t b);
 // The byte whose glyph is c (U+0020 gives 0x20, U+00A0 gives 0xFF), or nothing when code page
 // 437 has no such glyph. byteOfGlyph(glyphOf(b)) == b for every b but the blanks 0x00 and 0xFF.
 std::optional<std::uint8_t> byteOfGlyph(char32_t c);
+
+// The capital of a letter as the PC's case map for code page 437 has it: a to z, and the eight
+// small letters that the code page has a capital for (0x82 é as 0x90 É, 0xA4 ñ as 0xA5 Ñ, ...).
+// Every other byte, an accented letter without a capital among them, is its own capital.
+std::uint8_t capitalOf(std::uint8_t b);
+std::string inCapitals(std::string_view cp437Text);
 
 }  // namespace twolist::codecs

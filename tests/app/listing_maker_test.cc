@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,10 @@ Lines namesOf(const std::string& text) {
   return names;
 }
 
-MadeListing made(fakes::FakeFileSystem& files) {
+MadeListing made(fakes::FakeFileSystem& files,
+                 std::optional<host::FileIdentity> itself = std::nullopt) {
   MadeListing listing;
-  const std::optional<std::string> failure = makeListing(files, "/home/me/pics", listing);
+  const std::optional<std::string> failure = makeListing(files, "/home/me/pics", itself, listing);
   EXPECT_EQ(failure, std::nullopt);
   return listing;
 }
@@ -82,9 +84,39 @@ TEST(ListingMakerTest, FoldersAndTheirListings) {
          f.addFile("\xE2\x98\x83.gif", "");  // a snowman is not
          f.addFile("\xFF.gif", "");          // nor a byte that is not UTF-8
        },
-       {"CAF\x82     GIF"},
+       {"CAF\x90     GIF"},
        {"\xE2\x98\x83.gif: holds a character that code page 437 lacks",
-        "\xFF.gif: holds a character that code page 437 lacks"}},
+        "$'\\377''.gif': holds bytes that are no UTF-8 character"}},
+      {"small letters of code page 437 in capitals, as the PC's case map has them",
+       [](fakes::FakeFileSystem& f) {
+         f.addFile("ni\xC3\xB1o.gif", "");   // ñ as Ñ
+         f.addFile("\xC3\xA1rbol.gif", "");  // á, which has no capital in code page 437
+         f.addFile("caf\xC3\xA9.gif", "");   // é as É
+         f.addFile("CAF\xC3\x89.GIF", "");   // and so the same name as this one
+       },
+       {"CAF\x90     GIF", "NI\xA5O     GIF", "\xA0RBOL    GIF"},
+       {"caf\xC3\xA9.gif: the same name in capitals as CAF\xC3\x89.GIF"}},
+      {"why a name cannot be listed",
+       [](fakes::FakeFileSystem& f) {
+         f.addFile("a+b.gif", "");
+         f.addFile("tab\t.gif", "");
+         f.addFile("del\x7F.gif", "");
+         f.addFile("x[1].gif", "");
+       },
+       {},
+       {"a+b.gif: holds +, which a name may not hold",
+        "'del'$'\\177''.gif': holds a control character, which a name may not hold",
+        "'tab'$'\\t''.gif': holds a control character, which a name may not hold",
+        "'x[1].gif': holds [, which a name may not hold"}},
+      {"twolist's own reports are not the user's pictures",
+       [](fakes::FakeFileSystem& f) {
+         f.addFile("UL.DAT", "");
+         f.addFile("dl.dat", "");
+         f.addFile("Common.Dat", "");
+         f.addFile("OLD.DAT", "");
+       },
+       {"OLD      DAT"},
+       {}},
       {"an empty folder", [](fakes::FakeFileSystem&) {}, {}, {}},
       {"names that differ only in case: one is kept, in any host order",
        [](fakes::FakeFileSystem& f) {
@@ -110,7 +142,7 @@ TEST(ListingMakerTest, FoldersAndTheirListings) {
          f.addFile("b.gif", "");
        },
        {"B        GIF"},
-       {" a.gif: begins with a blank, so its line would be passed over"}},
+       {"' a.gif': begins with a blank, so its line would be passed over"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +175,32 @@ TEST(ListingMakerTest, AFolderThatCannotBeListedIsSaid) {
   fakes::FakeFileSystem files;
   files.failCall(fakes::FakeFileSystem::Call::listDirectory, 1, host::FileFailure::accessDenied);
   MadeListing listing;
-  EXPECT_EQ(makeListing(files, "pics", listing), "permission denied");
+  EXPECT_EQ(makeListing(files, "pics", std::nullopt, listing), "permission denied");
+}
+
+// A file whose status the host does not give (a link to nothing, a name it refuses) is no
+// entry, and the user is told.
+TEST(ListingMakerTest, AFileWhoseStatusCannotBeReadIsSaid) {
+  fakes::FakeFileSystem files;
+  files.addFile("a.gif", "");
+  files.addFile("b.gif", "");
+  // The folder's own status comes first, then one for each name in byte order.
+  files.failCall(fakes::FakeFileSystem::Call::statusOfPath, 2, host::FileFailure::accessDenied);
+  const MadeListing listing = made(files);
+  EXPECT_EQ(namesOf(listing.text), Lines{"B        GIF"});
+  EXPECT_EQ(listing.leftOut, Lines{"a.gif: cannot be read"});
+}
+
+// A listing written into the folder it lists does not list itself, whatever its name.
+TEST(ListingMakerTest, TheListingsOwnFileIsLeftOut) {
+  fakes::FakeFileSystem files;
+  files.addFile("beach.gif", "");
+  files.addFile("mine.lst", "");
+  host::FileStatus status;
+  ASSERT_EQ(files.statusOf("mine.lst", status), host::FileFailure::none);
+  const MadeListing listing = made(files, status.identity);
+  EXPECT_EQ(namesOf(listing.text), Lines{"BEACH    GIF"});
+  EXPECT_EQ(listing.leftOut, Lines{});
 }
 
 // The pictures of a user who names files as Linux users do, against the sample board listing.

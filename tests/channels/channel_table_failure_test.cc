@@ -195,7 +195,7 @@ TEST(ChannelFailures, EachRefusalBecomesItsError) {
       {Step::writeOutDisk, Call::write, 1, F::noSpace, kDiskFull, false},
       {Step::writeOutDisk, Call::write, 1, F::fileTooLarge, kDiskFull, false},
       {Step::closeOutput, Call::write, 1, F::noSpace, kDiskFull, false},
-      {Step::writeOutDevice, Call::write, 2, F::noSpace, kDeviceIoError, false},
+      {Step::writeOutDevice, Call::write, 2, F::noSpace, kDiskFull, false},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run(c.step, c.call, c.nth, c.failure);

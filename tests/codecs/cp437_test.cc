@@ -75,5 +75,19 @@ TEST(Cp437Test, TypedCharactersMapBackToTheirByte) {
   EXPECT_EQ(byteOfGlyph(U'\u0080'), std::nullopt);
 }
 
+// The PC's case map: the capital of each small letter that code page 437 holds both of; every
+// other byte is its own capital.
+TEST(Cp437Test, CapitalsOfTheLettersThatHaveOne) {
+  const std::u32string smalls = U"abcdefghijklmnopqrstuvwxyzçüéäåæöñ";
+  const std::u32string capitals = U"ABCDEFGHIJKLMNOPQRSTUVWXYZÇÜÉÄÅÆÖÑ";
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    const std::size_t at = smalls.find(glyphOf(byte));
+    const char32_t expected = at == std::u32string::npos ? glyphOf(byte) : capitals[at];
+    EXPECT_EQ(glyphOf(capitalOf(byte)), expected) << b;
+  }
+  EXPECT_EQ(inCapitals("caf\x82 \xA4 \xA0 \xE1 z{"), "CAF\x90 \xA5 \xA0 \xE1 Z{");
+}
+
 }  // namespace
 }  // namespace twolist::codecs

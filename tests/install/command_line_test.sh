@@ -52,6 +52,7 @@ for option in --help --version --unknown; do
   [ "$option" = --unknown ] && expected="twolist: unknown option --unknown
 Usage: twolist [--] [NAME1 [NAME2]]
        twolist --make-listing [FOLDER]
+       twolist --tidy-listing FILE
        twolist --help | --version"
   [ "$(tr -d '\r' <"$scratch/tty")" = "$expected" ] ||
     fail "$option on a terminal printed: $(cat -A "$scratch/tty")"

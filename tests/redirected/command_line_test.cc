@@ -28,6 +28,7 @@ std::string describe(const RedirectedRun& run) {
 void writeListings(const ScratchDirectory& dir) {
   WorkedExample::writeListings(dir);
   dir.write("-mine.lst", WorkedExample::kMine);
+  dir.write("-", WorkedExample::kMine);
   dir.write("min\xC3\xA9.lst", WorkedExample::kMine);
 }
 
@@ -42,6 +43,7 @@ TEST(CommandLineTest, NamesGivenAreTakenAsTyped) {
       {"both names", {"mine.lst", "board.lst"}, "", "mine.lst\rboard.lst\r"},
       {"the first name, the second typed", {"mine.lst"}, "board.lst\r", "mine.lst\rboard.lst\r"},
       {"-- ends the options", {"--", "-mine.lst", "board.lst"}, "", "-mine.lst\rboard.lst\r"},
+      {"- alone is a name", {"-", "board.lst"}, "", "-\rboard.lst\r"},
       {"a name is host text: its characters type their code page 437 bytes",
        {"min\xC3\xA9.lst", "board.lst"},
        "",
@@ -73,7 +75,7 @@ TEST(CommandLineTest, NamesGivenAreTakenAsTyped) {
     const RedirectedRun asTyped = RedirectedRun::of(typed, c.typed);
     EXPECT_EQ(withArguments.output, asTyped.output) << describe(withArguments);
     EXPECT_EQ(withArguments.status, asTyped.status) << describe(withArguments);
-    EXPECT_EQ(withArguments.errors, "");
+    EXPECT_EQ(withArguments.errors, asTyped.errors);
     for (const char* report : {"UL.DAT", "DL.DAT", "COMMON.DAT"}) {
       EXPECT_EQ(given.holds(report), typed.holds(report)) << report;
       EXPECT_EQ(given.read(report), typed.read(report)) << report;
@@ -92,6 +94,12 @@ TEST(CommandLineTest, WhatIsRefusedBeforeAnythingIsOpened) {
       {{"--help=all"}, "unknown option --help=all"},
       {{"mine.lst", "board.lst", "third.lst"}, "more than two listing names"},
       {{"--make-listing", "a", "b"}, "--make-listing takes one folder"},
+      {{"--make-listings"}, "unknown option --make-listings"},
+      {{"--make-list"}, "unknown option --make-list"},
+      {{"--tidy-listing"}, "--tidy-listing takes one file"},
+      {{"--tidy-listing", "a", "b"}, "--tidy-listing takes one file"},
+      {{"--make-listing", "--tidy-listing", "a"},
+       "--make-listing and --tidy-listing do not go together"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -102,6 +110,30 @@ TEST(CommandLineTest, WhatIsRefusedBeforeAnythingIsOpened) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "twolist: " + c.refusal + "\n" + std::string(kUsage));
     EXPECT_FALSE(dir.holds("UL.DAT"));
+  }
+}
+
+// The one rule: the first of --help and --version decides over every other argument, an unknown
+// option included.
+TEST(CommandLineTest, HelpAndVersionDecideOverEveryOtherArgument) {
+  const ScratchDirectory dir;
+  const std::string help = RedirectedRun::of(dir, "", {"--help"}).output;
+  const std::string version = RedirectedRun::of(dir, "", {"--version"}).output;
+  ASSERT_NE(help.find("--tidy-listing FILE"), std::string::npos) << help;
+  ASSERT_TRUE(version.starts_with("twolist ")) << version;
+  const std::vector<std::pair<Words, std::string>> cases{
+      {{"--help", "--bogus"}, help},
+      {{"--bogus", "--help"}, help},
+      {{"a", "b", "c", "--help", "--version"}, help},
+      {{"--make-listing", "x", "y", "--version"}, version},
+      {{"--tidy-listing", "--version", "--help"}, version},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    SCOPED_TRACE(arguments.front());
+    const RedirectedRun run = RedirectedRun::of(dir, "", arguments);
+    EXPECT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.errors, "");
   }
 }
 
@@ -132,7 +164,7 @@ TEST(CommandLineTest, AMadeListingOfAMixedCaseFolderGivesTheRightReports) {
   EXPECT_EQ(made.status, 0) << describe(made);
   EXPECT_EQ(made.errors,
             "twolist: left out longfilename.txt: no 8.3 name (up to 8 characters, a dot and up "
-            "to 3)\n");
+            "to 3)\ntwolist: 1 file left out of the listing\n");
   EXPECT_FALSE(dir.holds("UL.DAT"));
   const std::string heading =
       " Directory of " + std::filesystem::canonical(dir.path() / "pics").string() + "\r\n \r\n";

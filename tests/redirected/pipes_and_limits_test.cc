@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "compare/call_sites.h"
@@ -133,6 +134,19 @@ TEST_F(PipesAndLimitsTest, AFileSizeLimitStopsTheRunAtTheStepOfTheRefusedWriteOu
     EXPECT_EQ(dir_.read("UL.DAT"), mine.substr(0, c.limit));
     EXPECT_FALSE(dir_.holds("DL.DAT"));
   }
+}
+
+// A report that is a link to /dev/full: the device says it is full, as a full disk does.
+TEST_F(PipesAndLimitsTest, AReportOnAFullDeviceEndsWithDiskFull) {
+  WorkedExample::writeListings(dir_);
+  std::filesystem::create_symlink("/dev/full", dir_.path() / "UL.DAT");
+  PipedRun run(dir_);
+  run.write("mine.lst\rboard.lst\r");
+  run.closeInput();
+  EXPECT_EQ(run.waitForExit(), kDiskFull) << run.output();
+  EXPECT_TRUE(run.output().ends_with("\r\nDisk full in module TWOLIST  at address " +
+                                     reportAddress(callsite::kUpload.writeReport) + "\r\n"))
+      << run.output();
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ class ShellRowTest : public HandBackTest, public ::testing::WithParamInterface<E
 
 TEST_P(ShellRowTest, ShellStartsBelowTheKeyPromptAndCoversNothing) {
   const EndingCase& c = GetParam();
-  startInShell("\"$BIN\"; printf 'rc=%s' $?");
+  // Standard error, which names the missing listing after the run, goes elsewhere: the rows
+  // looked at are the program's own and the shell's.
+  startInShell("\"$BIN\" 2>/dev/null; printf 'rc=%s' $?");
   refuse(c.refused);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_NE(promptWaitsAnywhere(kPrompt1), 0) << screen().dump();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_routine.h"
+#include "app/warnings.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/console/console.h"
 #include "runtime/frame/error_report.h"
@@ -136,7 +137,7 @@ class ProgramRun {
     frame.registerEndingStep([&channels] { channels.closeAllChannels(); });
     const int status = frame.startProgram([&] { mainRoutine(console, channels, given, findings); });
     handlesOpenAtEnd = dir.files.openHandles();  // before the table lets go of what is left
-    warnings = warningsAfterRun(findings, frame.endingNumber());
+    warnings = warningsAfterRun(findings, frame.endingNumber(), *files);
     return status;
   }
 };
