@@ -95,6 +95,14 @@ ErrorNumber transferError(FileFailure failure, bool isDevice) {
 
 bool isHardware(FileFailure failure) { return hardwareError(failure, false).has_value(); }
 
+// A listing that no other channel has open is read in pieces: while it is open, no channel can
+// open its file for output.
+std::size_t transferSize(bool isDevice, ChannelMode mode, bool sharesFile) {
+  if (isDevice) return 1;
+  if (mode == ChannelMode::input && !sharesFile) return FileChannel::kPieceSize;
+  return FileChannel::kBlockSize;
+}
+
 // A handle that is closed again unless the channel takes it over.
 class PendingHandle {
  public:
@@ -171,7 +179,7 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
 
   std::unique_ptr<FileChannel> made;
   try {
-    made = std::make_unique<FileChannel>();
+    made = std::make_unique<FileChannel>(transferSize(isDevice, mode, sharesFile));
   } catch (const std::bad_alloc&) {
     raiseError(kOutOfMemory);
   }
@@ -185,8 +193,6 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
   made->isDevice = isDevice;
   made->dataLeft = true;
   made->truncatePending = mode == ChannelMode::output && !isDevice;
-  // Bytes handed out in place would not show a write through another channel to the same file.
-  made->readsInPlace = mode == ChannelMode::input && !isDevice && !sharesFile;
   made->path = std::move(path);
   channels_[static_cast<std::size_t>(channel)] = std::move(made);
   owned.release();
@@ -239,13 +245,9 @@ host::FileHandle ChannelTable::createHost(const std::string& hostPath) {
 
 bool ChannelTable::refill(FileChannel& channel) {
   std::size_t count = 0;
-  const FileFailure failure =
-      channel.readsInPlace
-          ? files_.readInPlace(channel.handle, channel.buffer.data(), channel.capacity(),
-                               channel.held, count)
-          : files_.read(channel.handle, channel.buffer.data(), channel.capacity(), count);
-  if (failure != FileFailure::none) {
-    channel.held = channel.buffer.data();
+  if (const FileFailure failure =
+          files_.read(channel.handle, channel.buffer.get(), channel.transferSize, count);
+      failure != FileFailure::none) {
     raiseError(transferError(failure, channel.isDevice));
   }
   if (count == 0) {
@@ -266,7 +268,7 @@ std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
     if (!byteWaits(in)) return line.endedWithTheData();
     line.take(takeRun(in));
     if (in.bufferPos == in.bufferCount) continue;  // the run went on to the end of what is held
-    const char stop = in.held[in.bufferPos];
+    const char stop = in.buffer[in.bufferPos];
     if (stop == kEndMark) {  // stays unread: the data end here
       in.dataLeft = false;
       return line.endedWithTheData();
@@ -288,9 +290,9 @@ std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
 // The bytes from the next one up to the first that ends or changes the line, or to the end of
 // what is held.
 std::string_view ChannelTable::takeRun(FileChannel& in) {
-  const char* const begin = in.held + in.bufferPos;
+  const char* const begin = in.buffer.get() + in.bufferPos;
   const char* const stop = findStop(in);
-  in.bufferPos = static_cast<std::size_t>(stop - in.held);
+  in.bufferPos = static_cast<std::size_t>(stop - in.buffer.get());
   return {begin, static_cast<std::size_t>(stop - begin)};
 }
 
@@ -298,7 +300,7 @@ std::string_view ChannelTable::takeRun(FileChannel& in) {
 // any other byte begins the next line.
 void ChannelTable::passLineEnd(FileChannel& in) {
   if (!byteWaits(in)) return;
-  const char next = in.held[in.bufferPos];
+  const char next = in.buffer[in.bufferPos];
   if (next == kLf) {
     ++in.bufferPos;
   } else if (next == kEndMark && !in.isDevice) {
@@ -311,7 +313,7 @@ void ChannelTable::passLineEnd(FileChannel& in) {
 bool ChannelTable::atEndWithRefill(int channel) {
   FileChannel& in = inputOn(channel);
   if (!byteWaits(in)) return true;
-  if (!in.isDevice && in.held[in.bufferPos] == kEndMark) {
+  if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {
     in.dataLeft = false;
     return true;
   }
@@ -323,8 +325,8 @@ void ChannelTable::writeLine(int channel, std::string_view text) {
   FileChannel& out = openOn(channel);
   if (out.mode != ChannelMode::output) raiseError(kBadFileMode);
   // Most lines fit in what is left of a disk file's buffer: no write-out comes between their bytes.
-  if (!out.isDevice && text.size() + 2 <= out.capacity() - out.bufferPos) {
-    char* const at = out.buffer.data() + out.bufferPos;
+  if (!out.isDevice && text.size() + 2 <= out.transferSize - out.bufferPos) {
+    char* const at = out.buffer.get() + out.bufferPos;
     std::memcpy(at, text.data(), text.size());
     at[text.size()] = kCr;
     at[text.size() + 1] = kLf;
@@ -353,9 +355,9 @@ void ChannelTable::writeLine(int channel, std::string_view text) {
 void ChannelTable::putBytes(FileChannel& channel, const char* data, std::size_t size,
                             std::optional<host::EndingSignal>& signal) {
   while (size > 0) {
-    if (channel.bufferPos == channel.capacity()) flushForLine(channel, signal);
-    const std::size_t part = std::min(size, channel.capacity() - channel.bufferPos);
-    std::memcpy(channel.buffer.data() + channel.bufferPos, data, part);
+    if (channel.bufferPos == channel.transferSize) flushForLine(channel, signal);
+    const std::size_t part = std::min(size, channel.transferSize - channel.bufferPos);
+    std::memcpy(channel.buffer.get() + channel.bufferPos, data, part);
     channel.bufferPos += part;
     data += part;
     size -= part;
@@ -404,7 +406,7 @@ void ChannelTable::flushChannel(FileChannel& channel, bool closing) {
   std::size_t written = 0;
   // The bytes stay counted until the write returns: when a signal ends the run during it, the
   // ending writes them out.
-  const FileFailure failure = files_.write(channel.handle, channel.buffer.data(), size, written);
+  const FileFailure failure = files_.write(channel.handle, channel.buffer.get(), size, written);
   channel.bufferPos = 0;
   const bool full = failure == FileFailure::noSpace || failure == FileFailure::fileTooLarge;
   if (full || (failure == FileFailure::none && written < size)) {

@@ -6,9 +6,8 @@
 // the line, and so is a CR right after such an LF; NUL bytes are dropped; in a disk file 0x1A
 // ends the data and is never consumed. Lines written end with CR LF and nothing else. Disk files
 // are written through a 512-byte buffer with one host write per block, and read a block at a
-// time, or in place as much as the file system holds read ahead (readInPlace) while no other
-// channel has the file open; devices (character devices and FIFOs) move one byte at a time and
-// know no end mark. An output file keeps its old
+// time when another channel has the file open too, else in pieces of 64 KiB; devices (character
+// devices and FIFOs) move one byte at a time and know no end mark. An output file keeps its old
 // content until its buffer is first written out, when it is cut to length zero; when that cut
 // fails, the file keeps its old content for good (later write-outs drop their bytes). A signal
 // that ends the run during a host call (host::EndingSignal) leaves through the table with the
@@ -71,7 +70,7 @@ class ChannelTable {
     const StepInUse step;
     const FileChannel* const in = find(channel);
     if (in != nullptr && in->mode == ChannelMode::input && in->dataLeft &&
-        in->bufferPos < in->bufferCount && in->held[in->bufferPos] != kEndMark) {
+        in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {
       return false;
     }
     return atEndWithRefill(channel);
@@ -111,10 +110,10 @@ class ChannelTable {
   // The first byte from the next one on that ends or changes a line: CR, LF, NUL and, in a disk
   // file, the end mark (a device has none); the end of what is held when there is none.
   static const char* findStop(const FileChannel& in) {
-    const char* const end = in.held + in.bufferCount;
+    const char* const end = in.buffer.get() + in.bufferCount;
     // Every such byte is at most the end mark: the search passes over the rest in one sweep and
     // looks again after the rare other control byte.
-    for (const char* p = in.held + in.bufferPos;; ++p) {
+    for (const char* p = in.buffer.get() + in.bufferPos;; ++p) {
       p = bytes::findInRange(p, end, 0, kEndMark);
       if (p == end || *p == kCr || *p == kLf || *p == '\0' || (*p == kEndMark && !in.isDevice)) {
         return p;
@@ -125,12 +124,12 @@ class ChannelTable {
   static const char* lineEndHeld(const FileChannel& in) {
     if (!in.dataLeft) return nullptr;
     const char* const stop = findStop(in);
-    const char* const end = in.held + in.bufferCount;
+    const char* const end = in.buffer.get() + in.bufferCount;
     return end - stop >= 2 && stop[0] == kCr && stop[1] == kLf ? stop : nullptr;
   }
   static std::string_view takeHeldLine(FileChannel& in, const char* cr) {
-    const char* const begin = in.held + in.bufferPos;
-    in.bufferPos = static_cast<std::size_t>(cr + 2 - in.held);
+    const char* const begin = in.buffer.get() + in.bufferPos;
+    in.bufferPos = static_cast<std::size_t>(cr + 2 - in.buffer.get());
     return {begin, static_cast<std::size_t>(cr - begin)};
   }
   std::string_view gatherLine(FileChannel& in, std::string& room);

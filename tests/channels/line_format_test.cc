@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/channels/channel_table.h"
+#include "runtime/channels/file_channel.h"
 #include "runtime/errors/run_time_error.h"
 #include "tests/support/fake_file_system.h"
 #include "tests/support/read_line.h"
@@ -97,24 +99,43 @@ TEST(LineFormat, ReadsLinesByTheCrLfAndEndMarkRules) {
   }
 }
 
-// The same files with a line in front, so that every byte of each case in turn falls at the
-// end or the start of a 512-byte buffer.
+// Lines of 'x' that fill the first bytes of a file (at least 2) with their CR LF.
+std::vector<std::string> fillerLines(std::size_t bytes) {
+  std::vector<std::string> lines;
+  for (; bytes > 0; bytes -= lines.back().size() + 2) {
+    lines.emplace_back(std::min<std::size_t>(bytes, 30000) - 2, 'x');
+    if (bytes - (lines.back().size() + 2) == 1) lines.back().pop_back();  // no line of 1 byte
+  }
+  return lines;
+}
+
+// The same files with lines in front, so that every byte of each case in turn falls at the end
+// or the start of what one host read gives: a block of 512 bytes where another channel has the
+// file open too, a piece of 64 KiB where the channel reads it alone.
 TEST(LineFormat, ReadsTheSameAcrossBufferBoundaries) {
-  for (const ReadCase& c : readCases()) {
-    for (std::size_t offset = 512 - 12; offset <= 512 + 1; ++offset) {
-      for (const bool heldFirst : {false, true}) {
-        FakeFileSystem files;
-        const std::string first(offset - 2, 'x');
-        files.addFile("IN.TXT", first + "\r\n" + c.content);
-        ChannelTable channels(files);
-        channels.openChannel("in.txt", 1, ChannelMode::input);
-        Lines expected = c.lines;
-        const bool empty = expected.front().first == "(at end)";
-        if (empty) expected.clear();
-        expected.insert(expected.begin(), {first, empty});
-        EXPECT_EQ(readAll(channels, 1, heldFirst), expected)
-            << testing::PrintToString(c.content) << " at offset " << offset
-            << (heldFirst ? ", held lines first" : "");
+  for (const std::size_t boundary : {FileChannel::kBlockSize, FileChannel::kPieceSize}) {
+    for (const ReadCase& c : readCases()) {
+      for (std::size_t offset = boundary - 12; offset <= boundary + 1; ++offset) {
+        for (const bool heldFirst : {false, true}) {
+          FakeFileSystem files;
+          const std::vector<std::string> filler = fillerLines(offset);
+          std::string content;
+          for (const std::string& line : filler) content += line + "\r\n";
+          files.addFile("IN.TXT", content + c.content);
+          ChannelTable channels(files);
+          if (boundary == FileChannel::kBlockSize)
+            channels.openChannel("in.txt", 2, ChannelMode::input);
+          channels.openChannel("in.txt", 1, ChannelMode::input);
+          Lines expected = c.lines;
+          const bool empty = expected.front().first == "(at end)";
+          if (empty) expected.clear();
+          for (std::size_t i = filler.size(); i-- > 0;) {
+            expected.insert(expected.begin(), {filler[i], empty && i + 1 == filler.size()});
+          }
+          EXPECT_EQ(readAll(channels, 1, heldFirst), expected)
+              << testing::PrintToString(c.content) << " at offset " << offset
+              << (heldFirst ? ", held lines first" : "");
+        }
       }
     }
   }
@@ -154,18 +175,37 @@ TEST(LineFormat, HeldLinesAreTheLinesTheRulesGive) {
   }
 }
 
+// A channel that reads a file alone reads it in pieces of 64 KiB; one whose file another channel
+// has open too, in blocks of 512 bytes.
 TEST(LineFormat, ReadsOneBlockPerHostRead) {
-  FakeFileSystem files;
-  files.addFile("IN.TXT", std::string(1000, 'a') + "\r\n" + std::string(1046, 'b'));
-  ChannelTable channels(files);
-  channels.openChannel("in.txt", 1, ChannelMode::input);
-  EXPECT_EQ(readLine(channels, 1), std::string(1000, 'a'));
-  EXPECT_EQ(files.calls(Call::read), 2);
-  EXPECT_EQ(readLine(channels, 1), std::string(1046, 'b'));
-  EXPECT_TRUE(channels.atEnd(1));
-  EXPECT_EQ(files.calls(Call::read), 5);  // 2,048 bytes in 4 blocks, and the read that finds none
-  EXPECT_TRUE(channels.atEnd(1));
-  EXPECT_EQ(files.calls(Call::read), 5);  // the end is for good
+  struct Row {
+    const char* reader;
+    bool shared;
+    std::size_t padding;  // bytes after the two lines
+    int readsAfterLine1;  // the host reads when the first line has been read
+    int readsAtTheEnd;    // when the end has been found, the read that finds none included
+  };
+  const Row rows[] = {
+      {"alone", false, 0, 1, 2},  // 2,048 bytes in one piece
+      {"alone, three pieces", false, 2 * FileChannel::kPieceSize, 1, 4},
+      {"beside another channel", true, 0, 2, 5},  // 2,048 bytes in 4 blocks
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reader);
+    FakeFileSystem files;
+    const std::string padding(row.padding, '\0');  // NULs, which no line keeps
+    files.addFile("IN.TXT", std::string(1000, 'a') + "\r\n" + std::string(1046, 'b') + padding);
+    ChannelTable channels(files);
+    if (row.shared) channels.openChannel("in.txt", 2, ChannelMode::input);
+    channels.openChannel("in.txt", 1, ChannelMode::input);
+    EXPECT_EQ(readLine(channels, 1), std::string(1000, 'a'));
+    EXPECT_EQ(files.calls(Call::read), row.readsAfterLine1);
+    EXPECT_EQ(readLine(channels, 1), std::string(1046, 'b'));
+    EXPECT_TRUE(channels.atEnd(1));
+    EXPECT_EQ(files.calls(Call::read), row.readsAtTheEnd);
+    EXPECT_TRUE(channels.atEnd(1));
+    EXPECT_EQ(files.calls(Call::read), row.readsAtTheEnd);  // the end is for good
+  }
 }
 
 TEST(LineFormat, LimitsALineTo32766Bytes) {

@@ -4,7 +4,8 @@
 // that give fewer bytes than asked, and a failing read.
 //
 // Input: a flags byte (bit 0: the file is a device; bit 1: 32,760 bytes 'x' come before the
-// content, so that lines reach the longest a line may be), the number of the read that fails
+// content, so that lines reach the longest a line may be; bit 2: another channel has the file
+// open too, so that a disk file is read in blocks, not pieces), the number of the read that fails
 // (0: none), the failure's kind, a byte that chooses the reads' sizes (0: as many as asked), a
 // byte that chooses the order of nextLine and atEnd calls, and then the file's content.
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "runtime/channels/channel_table.h"
+#include "runtime/channels/file_channel.h"
 #include "runtime/errors/run_time_error.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_file_system.h"
@@ -51,18 +53,20 @@ struct ModelError {
   ErrorNumber number;
 };
 
-// The line rules, one byte at a time. A disk file is read a block of 512 bytes at a time, a
-// device one byte at a time; a read may give less, as sizes says.
+// The line rules, one byte at a time. A disk file is read transferSize bytes at a time (a piece,
+// or a block when the file is shared), a device one byte at a time; a read may give less, as
+// sizes says.
 class LineModel {
  public:
   static constexpr char kCr = 0x0D;
   static constexpr char kLf = 0x0A;
   static constexpr char kEndMark = 0x1A;
 
-  LineModel(std::string data, bool isDevice, std::vector<std::size_t> sizes, int failingRead,
-            ErrorNumber failure)
+  LineModel(std::string data, bool isDevice, std::size_t transferSize,
+            std::vector<std::size_t> sizes, int failingRead, ErrorNumber failure)
       : data_(std::move(data)),
         isDevice_(isDevice),
+        transferSize_(isDevice ? 1 : transferSize),
         sizes_(std::move(sizes)),
         failingRead_(failingRead),
         failure_(failure) {}
@@ -121,7 +125,7 @@ class LineModel {
     if (at_ < readUpTo_) return true;
     ++reads_;
     if (reads_ == failingRead_) throw ModelError{failure_};
-    std::size_t count = std::min(isDevice_ ? 1 : FileChannel::kBufferSize, data_.size() - at_);
+    std::size_t count = std::min(transferSize_, data_.size() - at_);
     if (static_cast<std::size_t>(reads_) <= sizes_.size()) {
       count = std::min(count, sizes_[static_cast<std::size_t>(reads_) - 1]);
     }
@@ -135,6 +139,7 @@ class LineModel {
 
   std::string data_;
   bool isDevice_;
+  std::size_t transferSize_;
   std::vector<std::size_t> sizes_;  // the size limit of each read, from the first
   int failingRead_;
   ErrorNumber failure_;
@@ -166,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.size() < 5) return 0;
   const auto flags = static_cast<std::uint8_t>(input[0]);
   const bool isDevice = (flags & 1) != 0;
+  const bool shared = (flags & 4) != 0;
   const int failingRead = static_cast<unsigned char>(input[1]);
   const ReadFailure& failure =
       kReadFailures[static_cast<unsigned char>(input[2]) % std::size(kReadFailures)];
@@ -181,8 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.addFile("IN", content);
   }
   if (failingRead != 0) files.failCall(FakeFileSystem::Call::read, failingRead, failure.failure);
-  // A read of a disk file asks for 512 bytes, of a device for 1: sizes up to 512 shorten only
-  // the disk file's reads.
+  // A read of a disk file asks for a piece or a block, of a device for 1: sizes up to 512
+  // shorten only the disk file's reads.
   std::vector<std::size_t> sizes;
   if (sizeChoice != 0 && !isDevice) {
     // Enough sizes for every read there can be: those that take the content, the one that
@@ -195,9 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       files.shortenRead(static_cast<int>(sizes.size()), sizes.back());
     }
   }
-  LineModel model(content, isDevice, sizes, failingRead,
-                  isDevice ? failure.onDevice : failure.onDisk);
+  LineModel model(content, isDevice, shared ? FileChannel::kBlockSize : FileChannel::kPieceSize,
+                  sizes, failingRead, isDevice ? failure.onDevice : failure.onDisk);
   ChannelTable channels(files);
+  if (shared) channels.openChannel("in", 2, ChannelMode::input);
   channels.openChannel("in", 1, ChannelMode::input);
   std::string room;  // kept from line to line, as the listing reader keeps it
 

@@ -79,8 +79,8 @@ TEST_F(OnDisk, ReadsLinesAcrossBuffersAndAgainAfterReopening) {
   }
 }
 
-// The lines of a listing larger than the pieces the file system reads ahead, one of them with
-// its CR as the last byte of the first piece and its LF as the first of the next.
+// The lines of a listing larger than the pieces it is read in, one of them with its CR as the
+// last byte of the first piece and its LF as the first of the next.
 TEST_F(OnDisk, ReadsEveryLineOfAListingOfManyPieces) {
   std::vector<std::string> lines;
   std::string data;
@@ -109,7 +109,7 @@ TEST_F(OnDisk, ReadsEveryLineOfAListingOfManyPieces) {
 }
 
 // A listing opened on a file that a report already has open reads what the report writes out,
-// as soon as its buffer of 512 bytes is used up: no bytes read ahead stand in for them.
+// as soon as its buffer of 512 bytes is used up: no bytes read far ahead stand in for them.
 TEST_F(OnDisk, AListingOpenedOnAReportsFileReadsWhatTheReportWroteOut) {
   std::string old;
   for (int i = 0; i < 100; ++i) old += "old line\r\n";  // 1,000 bytes, 10 a line
