@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "compare/findings.h"
 #include "runtime/errors/run_time_error.h"
@@ -85,16 +86,14 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
   const std::uint16_t readSite = first ? sites.readListing1 : sites.readListing2;
   const std::uint16_t testSite = first ? sites.testEndListing1 : sites.testEndListing2;
   for (;;) {
-    // A line held whole is taken without a call that could fail, and the listing has not ended.
-    std::optional<std::string_view> text = channels.heldLine(listing.channel);
-    if (!text) {
-      if (listing.linesRead != 0 || endTest == EndTest::beforeEveryRead) {
-        atStep(testSite);
-        if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
-      }
-      atStep(readSite);
-      text = channels.nextLine(listing.channel, listing.room);
-    }
+    // Without an end test the read must find a line: a listing with none is "Input past end of
+    // file" at the read's step.
+    const bool testsEnd = listing.linesRead != 0 || endTest == EndTest::beforeEveryRead;
+    atStep(testsEnd ? testSite : readSite);
+    const std::optional<std::string_view> text =
+        channels.readLine(listing.channel, listing.room,
+                          testsEnd ? NoLineLeft::isTheEnd : NoLineLeft::isAnError, readSite);
+    if (!text) return EntryResult::listingEnded;
     if (++listing.linesRead == 1 && listing.findings != nullptr) [[unlikely]] {
       if (text->find('\n') != std::string_view::npos) listing.findings->lfLineEnds = true;
     }

@@ -259,9 +259,32 @@ bool ChannelTable::refill(FileChannel& channel) {
   return true;
 }
 
-// The rest of the line, when the bytes held do not hold it whole with its CR LF: the line ends
-// at a CR, at an end mark (which stays unread) or at the end of the data. LF is a byte of the
-// line, and a CR right after such an LF too; NUL is dropped.
+// The end test, at the caller's step, then the line at readStep.
+std::optional<std::string_view> ChannelTable::readLineAtSteps(int channel, std::string& room,
+                                                              NoLineLeft noLineLeft,
+                                                              std::uint16_t readStep) {
+  FileChannel& in = inputOn(channel);
+  if (!dataWaits(in)) {
+    if (noLineLeft == NoLineLeft::isTheEnd) return std::nullopt;
+    raiseError(kInputPastEnd);
+  }
+  atStep(readStep);
+  return gatherLine(in, room);
+}
+
+// An end mark waiting in a disk file ends the data.
+bool ChannelTable::dataWaits(FileChannel& in) {
+  if (!byteWaits(in)) return false;
+  if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {
+    in.dataLeft = false;
+    return false;
+  }
+  return true;
+}
+
+// The line gathered into room, across reads where it must be: it ends at a CR, at an end mark
+// (which stays unread) or at the end of the data. LF is a byte of the line, and a CR right after
+// such an LF too; NUL is dropped.
 std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
   GatheredLine line{room};
   for (;;) {
@@ -306,18 +329,6 @@ void ChannelTable::passLineEnd(FileChannel& in) {
   } else if (next == kEndMark && !in.isDevice) {
     in.dataLeft = false;
   }
-}
-
-// The cases atEnd leaves: every failure, a buffer used up (refilled here), and an end mark
-// waiting.
-bool ChannelTable::atEndWithRefill(int channel) {
-  FileChannel& in = inputOn(channel);
-  if (!byteWaits(in)) return true;
-  if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {
-    in.dataLeft = false;
-    return true;
-  }
-  return false;
 }
 
 void ChannelTable::writeLine(int channel, std::string_view text) {

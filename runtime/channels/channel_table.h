@@ -14,6 +14,7 @@
 // channel as it was before the call, so the ending can still write its buffer out.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,12 @@
 #include "runtime/host/system.h"
 
 namespace twolist {
+
+// What a read of a line that finds no data left gives.
+enum class NoLineLeft {
+  isTheEnd,   // the answer that the data have ended
+  isAnError,  // "Input past end of file": a line must be there
+};
 
 class ChannelTable {
  public:
@@ -45,35 +52,24 @@ class ChannelTable {
   // channel, neither by the same normalised name nor through a link. Nothing of a failed open
   // stays behind.
   void openChannel(std::string_view name, int channel, ChannelMode mode);
-  // The next line of an input channel, without its line end. The text stays valid until the next
-  // call on the channel: it lies in the channel's buffer, or, when the buffer does not hold it
-  // whole, in room, where it is gathered. On a failure room holds an unspecified part of it.
-  std::string_view nextLine(int channel, std::string& room) {
+  // The next line of an input channel, without its line end, or nothing when the channel holds
+  // no further data (noLineLeft isTheEnd), which is for good; with isAnError a read that finds no
+  // data fails with "Input past end of file". A failure of the end test (the host read made when
+  // no byte waits) is reported at the step the caller set; once the end test has found data,
+  // any failure of taking the line (a host read within it, a line longer than the longest) is
+  // reported at readStep. The text stays valid until the next call on the channel: it lies in
+  // the channel's buffer, or, when the buffer does not hold it whole, in room, where it is
+  // gathered. On a failure room holds an unspecified part of it.
+  std::optional<std::string_view> readLine(int channel, std::string& room, NoLineLeft noLineLeft,
+                                           std::uint16_t readStep) {
     const StepInUse step;
-    FileChannel& in = inputOn(channel);
-    if (const char* const end = lineEndHeld(in)) return takeHeldLine(in, end);
-    return gatherLine(in, room);
-  }
-  // The next line when the bytes held have it whole with its CR LF, so that atEnd would answer
-  // false and nextLine take it without a host call; otherwise nothing, and nothing is used up.
-  // Never fails: a channel that is not open for input has no line held.
-  std::optional<std::string_view> heldLine(int channel) {
-    FileChannel* const in = find(channel);
-    if (in == nullptr || in->mode != ChannelMode::input) return std::nullopt;
-    const char* const cr = lineEndHeld(*in);
-    if (cr == nullptr) return std::nullopt;
-    return takeHeldLine(*in, cr);
-  }
-  // Whether the next nextLine would find no data; uses up no byte. Asked before every line, so
-  // a byte that waits in an input channel's buffer is answered here, without a call.
-  bool atEnd(int channel) {
-    const StepInUse step;
-    const FileChannel* const in = find(channel);
-    if (in != nullptr && in->mode == ChannelMode::input && in->dataLeft &&
-        in->bufferPos < in->bufferCount && in->buffer[in->bufferPos] != kEndMark) {
-      return false;
+    // Most lines lie whole in the buffer: neither the end test nor the taking can fail.
+    if (FileChannel* const in = find(channel); in != nullptr && in->mode == ChannelMode::input) {
+      if (const char* const cr = lineEndHeld(*in); cr != nullptr && fitsALine(*in, cr)) {
+        return takeHeldLine(*in, cr);
+      }
     }
-    return atEndWithRefill(channel);
+    return readLineAtSteps(channel, room, noLineLeft, readStep);
   }
   void writeLine(int channel, std::string_view text);
   // Closes the listed channels from the last listed to the first; an empty list closes all.
@@ -98,7 +94,10 @@ class ChannelTable {
   static constexpr char kLf = 0x0A;
   static constexpr char kEndMark = 0x1A;
 
-  bool atEndWithRefill(int channel);
+  std::optional<std::string_view> readLineAtSteps(int channel, std::string& room,
+                                                  NoLineLeft noLineLeft, std::uint16_t readStep);
+  // Makes sure a byte of the data waits: false at their end, which is for good.
+  bool dataWaits(FileChannel& in);
   FileChannel& openOn(int channel);
   FileChannel& inputOn(int channel) {
     FileChannel* const open = find(channel);
@@ -126,6 +125,9 @@ class ChannelTable {
     const char* const stop = findStop(in);
     const char* const end = in.buffer.get() + in.bufferCount;
     return end - stop >= 2 && stop[0] == kCr && stop[1] == kLf ? stop : nullptr;
+  }
+  static bool fitsALine(const FileChannel& in, const char* cr) {
+    return static_cast<std::size_t>(cr - (in.buffer.get() + in.bufferPos)) <= kLongestLine;
   }
   static std::string_view takeHeldLine(FileChannel& in, const char* cr) {
     const char* const begin = in.buffer.get() + in.bufferPos;

@@ -1,13 +1,15 @@
 // Fuzzes the line reader of an input channel against a model that takes the bytes one at a time
-// by the line rules: every nextLine and atEnd gives what the model gives (the line, the answer or
-// the error), after as many host reads as the model makes, for disk files and devices, reads
-// that give fewer bytes than asked, and a failing read.
+// by the line rules: every read gives what the model gives (the line, the end of the data, or the
+// error and the step it is reported at: the end test's or the read's), after as many host reads
+// as the model makes, for disk files and devices, reads that give fewer bytes than asked, and a
+// failing read.
 //
-// Input: a flags byte (bit 0: the file is a device; bit 1: 32,760 bytes 'x' come before the
-// content, so that lines reach the longest a line may be; bit 2: another channel has the file
-// open too, so that a disk file is read in blocks, not pieces), the number of the read that fails
-// (0: none), the failure's kind, a byte that chooses the reads' sizes (0: as many as asked), a
-// byte that chooses the order of nextLine and atEnd calls, and then the file's content.
+// Input: a flags byte (bit 0: the file is a device; bit 1: a short line and 32,760 bytes 'x' come
+// before the content, so that lines reach the longest a line may be, also in what one read gave;
+// bit 2: another channel has the file open too, so that a disk file is read in blocks, not pieces),
+// the number of the read that fails (0: none), the failure's kind, a byte that chooses the reads'
+// sizes (0: as many as asked), a byte that chooses which reads must find a line, and then the
+// file's content.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +54,10 @@ constexpr ReadFailure kReadFailures[] = {
 struct ModelError {
   ErrorNumber number;
 };
+
+// The steps a read of a line is made at, as the listing reader sets them.
+constexpr std::uint16_t kEndTestStep = 0x0134;
+constexpr std::uint16_t kReadStep = 0x012C;
 
 // The line rules, one byte at a time. A disk file is read transferSize bytes at a time (a piece,
 // or a block when the file is shared), a device one byte at a time; a read may give less, as
@@ -149,16 +155,45 @@ class LineModel {
   int reads_ = 0;
 };
 
-// A line, an answer of atEnd, or an error.
-using Result = std::variant<std::string, bool, ErrorNumber>;
+struct Ended {
+  friend bool operator==(Ended, Ended) = default;
+};
+struct Failure {
+  ErrorNumber number;
+  std::uint16_t step;
+  friend bool operator==(Failure, Failure) = default;
+};
+// A line, the end of the data, or an error at its step.
+using Result = std::variant<std::string, Ended, Failure>;
 
-// What step gives, or the number of the error it raises as an Error (the model's or the reader's).
-template <typename Error, typename Step>
-Result outcomeOf(Step step) {
+// The model's read: the end test, at the caller's step (the read's, where a line must be there),
+// then the line at the read's step.
+Result modelRead(LineModel& model, NoLineLeft noLineLeft) {
+  const bool mustFind = noLineLeft == NoLineLeft::isAnError;
+  const std::uint16_t callersStep = mustFind ? kReadStep : kEndTestStep;
   try {
-    return step();
-  } catch (const Error& error) {
-    return error.number;
+    if (model.atEnd()) {
+      if (!mustFind) return Ended{};
+      return Failure{kInputPastEnd, callersStep};
+    }
+  } catch (const ModelError& error) {
+    return Failure{error.number, callersStep};
+  }
+  try {
+    return model.readLine();
+  } catch (const ModelError& error) {
+    return Failure{error.number, kReadStep};
+  }
+}
+
+Result channelRead(ChannelTable& channels, std::string& room, NoLineLeft noLineLeft) {
+  atStep(noLineLeft == NoLineLeft::isAnError ? kReadStep : kEndTestStep);
+  try {
+    const std::optional<std::string_view> line = channels.readLine(1, room, noLineLeft, kReadStep);
+    if (!line) return Ended{};
+    return std::string(*line);
+  } catch (const RunTimeError& error) {
+    return Failure{error.number, currentCallSite};
   }
 }
 
@@ -177,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       kReadFailures[static_cast<unsigned char>(input[2]) % std::size(kReadFailures)];
   const auto sizeChoice = static_cast<std::uint8_t>(input[3]);
   Drawn order(static_cast<unsigned char>(input[4]));
-  std::string content((flags & 2) != 0 ? 32760 : 0, 'x');
+  std::string content = (flags & 2) != 0 ? "x\r\n" + std::string(32760, 'x') : std::string();
   content.append(input.substr(5));
 
   FakeFileSystem files;
@@ -208,24 +243,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   channels.openChannel("in", 1, ChannelMode::input);
   std::string room;  // kept from line to line, as the listing reader keeps it
 
-  // Each call takes a byte or finds the end, so this reaches the end; it is looked at thrice.
+  // Each read takes a byte or finds the end, so this reaches the end; it is looked at thrice.
   int endsSeen = 0;
   for (std::size_t step = 0; step < content.size() + 4 && endsSeen < 3; ++step) {
-    const bool askAtEnd = (order.next() & 3) == 0;
-    const Result expected = askAtEnd ? outcomeOf<ModelError>([&] { return model.atEnd(); })
-                                     : outcomeOf<ModelError>([&] { return model.readLine(); });
-    const Result got =
-        askAtEnd ? outcomeOf<RunTimeError>([&] { return channels.atEnd(1); })
-                 : outcomeOf<RunTimeError>([&] { return std::string(channels.nextLine(1, room)); });
+    const NoLineLeft noLineLeft =
+        (order.next() & 3) == 0 ? NoLineLeft::isAnError : NoLineLeft::isTheEnd;
+    const Result expected = modelRead(model, noLineLeft);
+    const Result got = channelRead(channels, room, noLineLeft);
     if (got != expected) fail("the reader and the model differ");
     if (files.calls(FakeFileSystem::Call::read) != model.reads()) {
       fail("the reader and the model read the host differently");
     }
+    const auto* const failed = std::get_if<Failure>(&got);
     // Any error but the end of the data ends the program.
-    if (std::holds_alternative<ErrorNumber>(got) && std::get<ErrorNumber>(got) != kInputPastEnd) {
-      break;
-    }
-    if (got == Result(kInputPastEnd) || got == Result(true)) ++endsSeen;
+    if (failed != nullptr && failed->number != kInputPastEnd) break;
+    if (failed != nullptr || std::holds_alternative<Ended>(got)) ++endsSeen;
   }
   return 0;
 }
