@@ -95,6 +95,15 @@ ErrorNumber transferError(FileFailure failure, bool isDevice) {
 
 bool isHardware(FileFailure failure) { return hardwareError(failure, false).has_value(); }
 
+// A channel and its buffer, or error 7 when there is no memory for them.
+std::unique_ptr<FileChannel> newChannel(std::size_t transferSize) {
+  try {
+    return std::make_unique<FileChannel>(transferSize);
+  } catch (const std::bad_alloc&) {
+    raiseError(kOutOfMemory);
+  }
+}
+
 // A listing that no other channel has open is read in pieces: while it is open, no channel can
 // open its file for output.
 std::size_t transferSize(bool isDevice, ChannelMode mode, bool sharesFile) {
@@ -148,6 +157,32 @@ void ChannelTable::refuseInput(int channel) {
 
 void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode mode) {
   const StepInUse step;
+  std::string path = pathToOpen(name, channel, mode);
+  PendingHandle owned(files_, openHost(path, mode));
+  const host::FileStatus status = statusOfOpened(owned.handle(), mode);
+  const bool isDevice =
+      status.kind == host::FileKind::characterDevice || status.kind == host::FileKind::fifo;
+  // Two names can reach one file through a link: whether another channel has this file open.
+  const bool sharesFile = !isDevice && isOpenOnAChannel(status.identity);
+  // A report must never cut a file that another channel has open.
+  if (mode == ChannelMode::output && sharesFile) raiseError(kFileAlreadyOpen);
+  std::unique_ptr<FileChannel> made = newChannel(transferSize(isDevice, mode, sharesFile));
+  if (isDevice && files_.prepareDevice(owned.handle()) != FileFailure::none) {
+    raiseError(kDeviceIoError);
+  }
+  made->number = channel;
+  made->mode = mode;
+  made->handle = owned.release();
+  made->identity = status.identity;
+  made->isDevice = isDevice;
+  made->dataLeft = true;
+  made->truncatePending = mode == ChannelMode::output && !isDevice;
+  made->path = std::move(path);
+  channels_[static_cast<std::size_t>(channel)] = std::move(made);
+}
+
+// The checks that need no host call, in the order the errors are told; the normalised path.
+std::string ChannelTable::pathToOpen(std::string_view name, int channel, ChannelMode mode) const {
   if (name.empty()) raiseError(kBadFileNameOrNumber);
   // No device stands behind the device words on this host.
   if (isDeviceWord(name)) raiseError(kDeviceUnavailable);
@@ -159,43 +194,23 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
       if (open && open->path == path) raiseError(kFileAlreadyOpen);
     }
   }
+  return path;
+}
 
-  PendingHandle owned(files_, openHost(path, mode));
-  const host::FileHandle raw = owned.handle();
+// What the handle just opened reaches; a directory cannot be a channel's file.
+host::FileStatus ChannelTable::statusOfOpened(host::FileHandle handle, ChannelMode mode) {
   host::FileStatus status;
-  if (const FileFailure failure = files_.statusOf(raw, status); failure != FileFailure::none) {
+  if (const FileFailure failure = files_.statusOf(handle, status); failure != FileFailure::none) {
     raiseError(openError(failure, mode));
   }
   if (status.kind == host::FileKind::directory) raiseError(kPathFileAccessError);
-  const bool isDevice =
-      status.kind == host::FileKind::characterDevice || status.kind == host::FileKind::fifo;
-  // Two names can reach one file through a link: whether another channel has this file open.
-  const bool sharesFile =
-      !isDevice && std::any_of(channels_.begin(), channels_.end(), [&](const auto& open) {
-        return open && !open->isDevice && open->identity == status.identity;
-      });
-  // A report must never cut a file that another channel has open.
-  if (mode == ChannelMode::output && sharesFile) raiseError(kFileAlreadyOpen);
+  return status;
+}
 
-  std::unique_ptr<FileChannel> made;
-  try {
-    made = std::make_unique<FileChannel>(transferSize(isDevice, mode, sharesFile));
-  } catch (const std::bad_alloc&) {
-    raiseError(kOutOfMemory);
-  }
-  if (isDevice) {
-    if (files_.prepareDevice(raw) != FileFailure::none) raiseError(kDeviceIoError);
-  }
-  made->number = channel;
-  made->mode = mode;
-  made->handle = raw;
-  made->identity = status.identity;
-  made->isDevice = isDevice;
-  made->dataLeft = true;
-  made->truncatePending = mode == ChannelMode::output && !isDevice;
-  made->path = std::move(path);
-  channels_[static_cast<std::size_t>(channel)] = std::move(made);
-  owned.release();
+bool ChannelTable::isOpenOnAChannel(const host::FileIdentity& identity) const {
+  return std::any_of(channels_.begin(), channels_.end(), [&](const auto& open) {
+    return open && !open->isDevice && open->identity == identity;
+  });
 }
 
 host::FileHandle ChannelTable::openHost(const std::string& path, ChannelMode mode) {

@@ -137,6 +137,10 @@ class ChannelTable {
   std::string_view gatherLine(FileChannel& in, std::string& room);
   std::string_view takeRun(FileChannel& in);
   void passLineEnd(FileChannel& in);
+  std::string pathToOpen(std::string_view name, int channel, ChannelMode mode) const;
+  host::FileStatus statusOfOpened(host::FileHandle handle, ChannelMode mode);
+  // Whether a channel has the file open (a device is never the same file).
+  bool isOpenOnAChannel(const host::FileIdentity& identity) const;
   host::FileHandle openHost(const std::string& path, ChannelMode mode);
   host::FileHandle createHost(const std::string& hostPath);
   // Makes sure a byte waits in the buffer; false at the end of the data, which is for good.
