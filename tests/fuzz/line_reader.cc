@@ -197,6 +197,43 @@ Result channelRead(ChannelTable& channels, std::string& room, NoLineLeft noLineL
   }
 }
 
+// Shortens the disk file's reads to sizes of 1 to 512 bytes drawn from the choice byte (a read
+// asks for a piece or a block), enough of them for every read there can be: those that take the
+// content, the one that finds the end and the one that fails. The sizes, from the first read.
+std::vector<std::size_t> shortenReads(FakeFileSystem& files, std::uint8_t sizeChoice,
+                                      std::size_t contentSize) {
+  std::vector<std::size_t> sizes;
+  Drawn drawn(sizeChoice);
+  for (std::size_t total = 0, extra = 0; extra < 2; extra += total >= contentSize ? 1 : 0) {
+    sizes.push_back(1 + drawn.next() % 512);
+    total += sizes.back();
+    files.shortenRead(static_cast<int>(sizes.size()), sizes.back());
+  }
+  return sizes;
+}
+
+// Reads channel 1 and the model alike until both have found the end thrice or an error ends the
+// program; each read takes a byte or finds the end, so the steps suffice.
+void readAgainstTheModel(ChannelTable& channels, const FakeFileSystem& files, LineModel& model,
+                         Drawn order, std::size_t contentSize) {
+  std::string room;  // kept from line to line, as the listing reader keeps it
+  int endsSeen = 0;
+  for (std::size_t step = 0; step < contentSize + 4 && endsSeen < 3; ++step) {
+    const NoLineLeft noLineLeft =
+        (order.next() & 3) == 0 ? NoLineLeft::isAnError : NoLineLeft::isTheEnd;
+    const Result expected = modelRead(model, noLineLeft);
+    const Result got = channelRead(channels, room, noLineLeft);
+    if (got != expected) fail("the reader and the model differ");
+    if (files.calls(FakeFileSystem::Call::read) != model.reads()) {
+      fail("the reader and the model read the host differently");
+    }
+    const auto* const failed = std::get_if<Failure>(&got);
+    // Any error but the end of the data ends the program.
+    if (failed != nullptr && failed->number != kInputPastEnd) return;
+    if (failed != nullptr || std::holds_alternative<Ended>(got)) ++endsSeen;
+  }
+}
+
 }  // namespace
 }  // namespace twolist
 
@@ -222,42 +259,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.addFile("IN", content);
   }
   if (failingRead != 0) files.failCall(FakeFileSystem::Call::read, failingRead, failure.failure);
-  // A read of a disk file asks for a piece or a block, of a device for 1: sizes up to 512
-  // shorten only the disk file's reads.
-  std::vector<std::size_t> sizes;
-  if (sizeChoice != 0 && !isDevice) {
-    // Enough sizes for every read there can be: those that take the content, the one that
-    // finds the end and the one that fails.
-    // Read sizes of 1 to 512 bytes, drawn from the choice byte.
-    Drawn drawn(sizeChoice);
-    for (std::size_t total = 0, extra = 0; extra < 2; extra += total >= content.size() ? 1 : 0) {
-      sizes.push_back(1 + drawn.next() % 512);
-      total += sizes.back();
-      files.shortenRead(static_cast<int>(sizes.size()), sizes.back());
-    }
-  }
+  const std::vector<std::size_t> sizes = sizeChoice != 0 && !isDevice
+                                             ? shortenReads(files, sizeChoice, content.size())
+                                             : std::vector<std::size_t>{};
   LineModel model(content, isDevice, shared ? FileChannel::kBlockSize : FileChannel::kPieceSize,
                   sizes, failingRead, isDevice ? failure.onDevice : failure.onDisk);
   ChannelTable channels(files);
   if (shared) channels.openChannel("in", 2, ChannelMode::input);
   channels.openChannel("in", 1, ChannelMode::input);
-  std::string room;  // kept from line to line, as the listing reader keeps it
-
-  // Each read takes a byte or finds the end, so this reaches the end; it is looked at thrice.
-  int endsSeen = 0;
-  for (std::size_t step = 0; step < content.size() + 4 && endsSeen < 3; ++step) {
-    const NoLineLeft noLineLeft =
-        (order.next() & 3) == 0 ? NoLineLeft::isAnError : NoLineLeft::isTheEnd;
-    const Result expected = modelRead(model, noLineLeft);
-    const Result got = channelRead(channels, room, noLineLeft);
-    if (got != expected) fail("the reader and the model differ");
-    if (files.calls(FakeFileSystem::Call::read) != model.reads()) {
-      fail("the reader and the model read the host differently");
-    }
-    const auto* const failed = std::get_if<Failure>(&got);
-    // Any error but the end of the data ends the program.
-    if (failed != nullptr && failed->number != kInputPastEnd) break;
-    if (failed != nullptr || std::holds_alternative<Ended>(got)) ++endsSeen;
-  }
+  readAgainstTheModel(channels, files, model, order, content.size());
   return 0;
 }
