@@ -78,28 +78,27 @@ void noteOrderBreak(const Listing& listing, std::uint64_t order) {
   }
 }
 
-}  // namespace
-
-EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
-                      EndTest endTest) {
-  const bool first = listing.channel == kListing1Channel;
-  const std::uint16_t readSite = first ? sites.readListing1 : sites.readListing2;
-  const std::uint16_t testSite = first ? sites.testEndListing1 : sites.testEndListing2;
+// The reader of one of the two listings: which it is decides its steps and its rules.
+template <bool kListing1>
+EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
+                        EndTest endTest) {
+  constexpr int kChannel = kListing1 ? kListing1Channel : kListing2Channel;
+  const std::uint16_t readSite = kListing1 ? sites.readListing1 : sites.readListing2;
+  const std::uint16_t testSite = kListing1 ? sites.testEndListing1 : sites.testEndListing2;
   for (;;) {
     // Without an end test the read must find a line: a listing with none is "Input past end of
     // file" at the read's step.
     const bool testsEnd = listing.linesRead != 0 || endTest == EndTest::beforeEveryRead;
     atStep(testsEnd ? testSite : readSite);
-    const std::optional<std::string_view> text =
-        channels.readLine(listing.channel, listing.room,
-                          testsEnd ? NoLineLeft::isTheEnd : NoLineLeft::isAnError, readSite);
+    const std::optional<std::string_view> text = channels.readLine(
+        kChannel, listing.room, testsEnd ? NoLineLeft::isTheEnd : NoLineLeft::isAnError, readSite);
     if (!text) return EntryResult::listingEnded;
     if (++listing.linesRead == 1 && listing.findings != nullptr) [[unlikely]] {
       if (text->find('\n') != std::string_view::npos) listing.findings->lfLineEnds = true;
     }
-    if (first && passedOverInListing1(*text))
+    if (kListing1 && passedOverInListing1(*text))
       continue;  // a listing-1 line that begins with a space
-    const PackedKey key = packedKey(*text, first);
+    const PackedKey key = packedKey(*text, kListing1);
     if (key.order < listing.greatestOrder) [[unlikely]] {
       noteOrderBreak(listing, key.order);
     } else {
@@ -110,6 +109,15 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
     listing.keyOrder = key.order;
     return EntryResult::entryRead;
   }
+}
+
+}  // namespace
+
+EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
+                      EndTest endTest) {
+  if (listing.channel == kListing1Channel)
+    return readEntryOf<true>(channels, listing, sites, endTest);
+  return readEntryOf<false>(channels, listing, sites, endTest);
 }
 
 }  // namespace twolist
