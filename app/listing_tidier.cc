@@ -130,9 +130,10 @@ std::optional<std::string> readLines(host::FileSystem& files, const std::string&
   std::string room;
   try {
     channels.openChannel(LfAsLineEnd::kName, kChannel, ChannelMode::input);
-    while (!channels.atEnd(kChannel)) {
+    while (const std::optional<std::string_view> read =
+               channels.readLine(kChannel, room, NoLineLeft::isTheEnd, kNoStep)) {
       // A device's 0x1A is a byte of its line; in the copy, a file on disk, it would end the data.
-      std::string line(channels.nextLine(kChannel, room));
+      std::string line(*read);
       std::erase(line, '\x1A');
       lines.push_back(std::move(line));
     }

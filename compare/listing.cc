@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "compare/findings.h"
 #include "runtime/errors/run_time_error.h"
@@ -78,11 +79,45 @@ void noteOrderBreak(const Listing& listing, std::uint64_t order) {
   }
 }
 
-// Only a line gathered across reads can hold an LF: one held whole ends at its CR LF.
+// Only a line gathered in room can hold an LF: one taken whole from the channel's buffer ends at
+// its first CR LF, with no LF before it.
 void noteLineFeed(const Listing& listing, std::string_view text) {
   ListingFindings* const found = listing.findings;
   if (found != nullptr && found->lineFeedAt == 0 && text.find('\n') != std::string_view::npos) {
     found->lineFeedAt = listing.linesRead + 1;
+  }
+}
+
+// The reader of one of the two listings: which it is decides its steps and its rules.
+template <bool kListing1>
+EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
+                        EndTest endTest) {
+  constexpr int kChannel = kListing1 ? kListing1Channel : kListing2Channel;
+  const std::uint16_t readSite = kListing1 ? sites.readListing1 : sites.readListing2;
+  const std::uint16_t testSite = kListing1 ? sites.testEndListing1 : sites.testEndListing2;
+  for (;;) {
+    // Without an end test the read must find a line: a listing with none is "Input past end of
+    // file" at the read's step.
+    const bool testsEnd = listing.linesRead != 0 || endTest == EndTest::beforeEveryRead;
+    atStep(testsEnd ? testSite : readSite);
+    const std::optional<std::string_view> text = channels.readLine(
+        kChannel, listing.room, testsEnd ? NoLineLeft::isTheEnd : NoLineLeft::isAnError, readSite);
+    if (!text) return EntryResult::listingEnded;
+    if (text->data() == listing.room.data()) [[unlikely]]
+      noteLineFeed(listing, *text);
+    ++listing.linesRead;
+    if (kListing1 && passedOverInListing1(*text))
+      continue;  // a listing-1 line that begins with a space
+    const PackedKey key = packedKey(*text, kListing1);
+    if (key.order < listing.greatestOrder) [[unlikely]] {
+      noteOrderBreak(listing, key.order);
+    } else if (!beginsWithBlank(key.order)) {
+      listing.greatestOrder = key.order;
+    }
+    listing.line = *text;
+    listing.key = text->substr(0, key.length);
+    listing.keyOrder = key.order;
+    return EntryResult::entryRead;
   }
 }
 
@@ -94,35 +129,9 @@ std::string_view keyOfLine(std::string_view line, int channel) {
 
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                       EndTest endTest) {
-  const bool first = listing.channel == kListing1Channel;
-  const std::uint16_t readSite = first ? sites.readListing1 : sites.readListing2;
-  const std::uint16_t testSite = first ? sites.testEndListing1 : sites.testEndListing2;
-  for (;;) {
-    // A line held whole is taken without a call that could fail, and the listing has not ended.
-    std::optional<std::string_view> text = channels.heldLine(listing.channel);
-    if (!text) {
-      if (listing.linesRead != 0 || endTest == EndTest::beforeEveryRead) {
-        atStep(testSite);
-        if (channels.atEnd(listing.channel)) return EntryResult::listingEnded;
-      }
-      atStep(readSite);
-      text = channels.nextLine(listing.channel, listing.room);
-      noteLineFeed(listing, *text);
-    }
-    ++listing.linesRead;
-    if (first && passedOverInListing1(*text))
-      continue;  // a listing-1 line that begins with a space
-    const PackedKey key = packedKey(*text, first);
-    if (key.order < listing.greatestOrder) [[unlikely]] {
-      noteOrderBreak(listing, key.order);
-    } else if (!beginsWithBlank(key.order)) {
-      listing.greatestOrder = key.order;
-    }
-    listing.line = *text;
-    listing.key = text->substr(0, key.length);
-    listing.keyOrder = key.order;
-    return EntryResult::entryRead;
-  }
+  if (listing.channel == kListing1Channel)
+    return readEntryOf<true>(channels, listing, sites, endTest);
+  return readEntryOf<false>(channels, listing, sites, endTest);
 }
 
 }  // namespace twolist

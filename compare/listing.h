@@ -70,9 +70,10 @@ enum class EndTest {
 };
 
 // Takes the next entry of the listing into line and key, passing over the lines that listing 1
-// passes over; once the listing has ended, line and key hold nothing of use. Asks atEnd as
-// `endTest` says and returns listingEnded when the listing holds no further line; a line that is
-// read always takes part. Each run-time call is made at the listing's step in `sites`.
+// passes over; once the listing has ended, line and key hold nothing of use. Each line is one
+// read, which tests for the listing's end first as `endTest` says; returns listingEnded when the
+// listing holds no further line, and a line that is read always takes part. A failure is
+// reported at the listing's step in `sites`: its end test's, or its read's.
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                       EndTest endTest = EndTest::afterFirstRead);
 

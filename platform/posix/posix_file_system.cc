@@ -52,8 +52,6 @@ constexpr std::array kErrnoTable = {
     ErrnoRow{ENODEV, FileFailure::unitMissing},
 };
 
-constexpr std::size_t kReadAheadSize = 64 * 1024;
-
 FileFailure lastFailure(ErrnoScope scope = ErrnoScope::file) {
   return failureOfErrno(errno, scope);
 }
@@ -171,7 +169,7 @@ void PosixFileSystem::track(FileHandle handle, bool forReading) {
   if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return;
   const FileIdentity identity = statusFrom(info).identity;
   if (forReading) {
-    readAheads_[handle] = ReadAhead{identity, {}, 0, 0};
+    readers_[handle] = identity;
   } else {
     writers_[handle] = Writer{identity, std::make_unique<WriteGathering>(handle)};
   }
@@ -217,72 +215,33 @@ FileFailure PosixFileSystem::prepareDevice(FileHandle handle) {
 
 FileFailure PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t size,
                                   std::size_t& count) {
-  const auto found = readAheads_.find(handle);
-  if (found == readAheads_.end()) {
-    // A device or FIFO may have nothing to read for a long time: wait for it beating the pulse,
-    // also again after an interruption (a terminal read from the background is, by SIGTTIN),
-    // with nothing gathered left waiting meanwhile.
-    if (pulse_ != nullptr) pulse_->beat();
-    writeOutGathered(nullptr);
-    for (;;) {
-      waitFor(pulse_, handle, POLLIN);
-      const ssize_t got = ::read(handle, buffer, size);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return lastFailure();
-      count = static_cast<std::size_t>(got);
-      return FileFailure::none;
-    }
+  if (const auto reader = readers_.find(handle); reader != readers_.end()) {
+    return readFile(handle, reader->second, buffer, size, count);
   }
-  ReadAhead& ahead = found->second;
-  if (const FileFailure failure = fillReadAhead(handle, ahead); failure != FileFailure::none) {
-    return failure;
+  // A device or FIFO may have nothing to read for a long time: wait for it beating the pulse,
+  // also again after an interruption (a terminal read from the background is, by SIGTTIN),
+  // with nothing gathered left waiting meanwhile.
+  if (pulse_ != nullptr) pulse_->beat();
+  writeOutGathered(nullptr);
+  for (;;) {
+    waitFor(pulse_, handle, POLLIN);
+    const ssize_t got = ::read(handle, buffer, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return lastFailure();
+    count = static_cast<std::size_t>(got);
+    return FileFailure::none;
   }
-  count = std::min(size, ahead.end - ahead.position);
-  std::copy_n(ahead.data.begin() + static_cast<std::ptrdiff_t>(ahead.position), count, buffer);
-  ahead.position += count;
-  return FileFailure::none;
 }
 
-FileFailure PosixFileSystem::readInPlace(FileHandle handle, char* block, std::size_t size,
-                                         const char*& data, std::size_t& count) {
-  const auto found = readAheads_.find(handle);
-  if (found == readAheads_.end()) return FileSystem::readInPlace(handle, block, size, data, count);
-  ReadAhead& ahead = found->second;
-  if (const FileFailure failure = fillReadAhead(handle, ahead); failure != FileFailure::none) {
-    return failure;
-  }
-  data = ahead.data.data() + ahead.position;
-  count = ahead.end - ahead.position;
-  ahead.position = ahead.end;
-  return FileFailure::none;
-}
-
-FileFailure PosixFileSystem::fillReadAhead(FileHandle handle, ReadAhead& ahead) {
-  if (ahead.lostPlace != 0) return failureOfErrno(ahead.lostPlace, ErrnoScope::file);
-  if (ahead.position != ahead.end) return FileFailure::none;
+FileFailure PosixFileSystem::readFile(FileHandle handle, const FileIdentity& identity, char* buffer,
+                                      std::size_t size, std::size_t& count) {
   if (pulse_ != nullptr) pulse_->beat();
   // What another handle gathered for this file comes before what the host hands out.
-  writeOutGathered(&ahead.identity);
-  ahead.data.resize(kReadAheadSize);
-  const ssize_t got = retried([&] { return ::read(handle, ahead.data.data(), kReadAheadSize); });
+  writeOutGathered(&identity);
+  const ssize_t got = retried([&] { return ::read(handle, buffer, size); });
   if (got < 0) return lastFailure();
-  ahead.position = 0;
-  ahead.end = static_cast<std::size_t>(got);
+  count = static_cast<std::size_t>(got);
   return FileFailure::none;
-}
-
-void PosixFileSystem::forgetReadAhead(FileHandle writer) {
-  const auto written = writers_.find(writer);
-  if (written == writers_.end()) return;
-  for (auto& [reader, ahead] : readAheads_) {
-    if (ahead.identity != written->second.identity || ahead.position == ahead.end) continue;
-    // Step the reader's position back to the first byte it has not handed out yet. A reader
-    // that cannot has lost its place in the file: its reads fail from then on.
-    if (::lseek(reader, -static_cast<off_t>(ahead.end - ahead.position), SEEK_CUR) < 0) {
-      ahead.lostPlace = errno;
-    }
-    ahead.position = ahead.end = 0;
-  }
 }
 
 void PosixFileSystem::writeOutGathered(const FileIdentity* identity) {
@@ -305,18 +264,15 @@ FileFailure PosixFileSystem::writeOutBefore(Writer& writer) {
   return error == 0 ? FileFailure::none : failureOfErrno(error, ErrnoScope::file);
 }
 
-std::optional<FileFailure> PosixFileSystem::gather(Writer& writer, FileHandle handle,
-                                                   const char* data, std::size_t size) {
+std::optional<FileFailure> PosixFileSystem::gather(Writer& writer, const char* data,
+                                                   std::size_t size) {
   WriteGathering& gathering = *writer.gathering;
   if (writer.lateFailure != 0 || size > gathering.room()) {
     if (const FileFailure failure = writeOutBefore(writer); failure != FileFailure::none) {
       return failure;
     }
   }
-  if (gathering.take(data, size)) {
-    forgetReadAhead(handle);
-    return FileFailure::none;
-  }
+  if (gathering.take(data, size)) return FileFailure::none;
   if (const FileFailure failure = writeOutBefore(writer); failure != FileFailure::none) {
     return failure;
   }
@@ -332,7 +288,7 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
   WriteGathering* const gathering =
       writer == writers_.end() ? nullptr : writer->second.gathering.get();
   if (gathering != nullptr) {
-    if (const auto failure = gather(writer->second, handle, data, size)) {
+    if (const auto failure = gather(writer->second, data, size)) {
       if (*failure == FileFailure::none) count = size;
       return *failure;
     }
@@ -364,7 +320,6 @@ FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::siz
   if (gathering != nullptr) gathering->wroteDirectly(total);
   if (total == 0 && refusal != 0) return failureOfErrno(refusal, ErrnoScope::file);
   count = total;
-  if (total > 0) forgetReadAhead(handle);
   return FileFailure::none;
 }
 
@@ -381,7 +336,6 @@ FileFailure PosixFileSystem::cutAtPosition(FileHandle handle) {
   if (position < 0) return lastFailure();
   if (retried([&] { return ::ftruncate(handle, position); }) != 0) return lastFailure();
   if (gathering != nullptr) gathering->cutAt(position);
-  forgetReadAhead(handle);
   return FileFailure::none;
 }
 
@@ -396,7 +350,7 @@ FileFailure PosixFileSystem::close(FileHandle handle) {
     const int error = writer->second.gathering->finish();
     if (gatheredFailure == 0) gatheredFailure = error;
   }
-  readAheads_.erase(handle);
+  readers_.erase(handle);
   writers_.erase(handle);
   if (::close(handle) != 0 && errno != EINTR && gatheredFailure == 0) return lastFailure();
   if (gatheredFailure != 0) return failureOfErrno(gatheredFailure, ErrnoScope::file);

@@ -54,25 +54,12 @@ class PosixFileSystem final : public FileSystem {
   FileFailure statusOf(FileHandle handle, FileStatus& status) override;
   FileFailure prepareDevice(FileHandle handle) override;
   FileFailure read(FileHandle handle, char* buffer, std::size_t size, std::size_t& count) override;
-  // Hands out the rest of what is read ahead, a whole piece at a time.
-  FileFailure readInPlace(FileHandle handle, char* block, std::size_t size, const char*& data,
-                          std::size_t& count) override;
   FileFailure write(FileHandle handle, const char* data, std::size_t size,
                     std::size_t& count) override;
   FileFailure cutAtPosition(FileHandle handle) override;
   FileFailure close(FileHandle handle) override;
 
  private:
-  // Regular files opened for reading are read from the host in large pieces and handed out in
-  // the sizes asked for, as a system's disk buffers would.
-  struct ReadAhead {
-    FileIdentity identity;
-    std::vector<char> data;
-    std::size_t position = 0;
-    std::size_t end = 0;
-    int lostPlace = 0;  // the errno of a failed step back over bytes not handed out
-  };
-
   // A handle open for writing on a regular file. Its writes are gathered (see WriteGathering)
   // unless the gathering could not be made.
   struct Writer {
@@ -81,20 +68,18 @@ class PosixFileSystem final : public FileSystem {
     int lateFailure = 0;  // the errno of a write-out the writer did not ask for, not yet told
   };
 
-  // Makes sure the read-ahead holds a byte, unless the file has ended.
-  FileFailure fillReadAhead(FileHandle handle, ReadAhead& ahead);
+  // A regular file's read, after what its writers have gathered is written out.
+  FileFailure readFile(FileHandle handle, const FileIdentity& identity, char* buffer,
+                       std::size_t size, std::size_t& count);
   std::string hostPath(const std::string& path) const;
   FileFailure openWith(const std::string& path, int flags, FileHandle& handle);
   void track(FileHandle handle, bool forReading);
-  // A write through another handle has changed the file: readers of it drop what they hold.
-  void forgetReadAhead(FileHandle writer);
   // Hands what is gathered to the host: for the writers of one file, or (identity null) all.
   // A failure is kept for the writer's next call.
   void writeOutGathered(const FileIdentity* identity);
   // Takes a write into the writer's gathering: none once taken, a failure, or nothing when the
   // bytes must go to the host now (what was gathered before them has been written out).
-  std::optional<FileFailure> gather(Writer& writer, FileHandle handle, const char* data,
-                                    std::size_t size);
+  std::optional<FileFailure> gather(Writer& writer, const char* data, std::size_t size);
   // What was gathered goes to the host before the writer's next direct call.
   FileFailure writeOutBefore(Writer& writer);
 
@@ -105,7 +90,8 @@ class PosixFileSystem final : public FileSystem {
   HostPulse* pulse_ = nullptr;
   std::size_t pulseTask_ = 0;
   std::chrono::steady_clock::time_point lastWriteOut_{};
-  std::unordered_map<FileHandle, ReadAhead> readAheads_;
+  // The handles open for reading on regular files, with the file each reaches.
+  std::unordered_map<FileHandle, FileIdentity> readers_;
   std::unordered_map<FileHandle, Writer> writers_;
 };
 

@@ -95,6 +95,23 @@ ErrorNumber transferError(FileFailure failure, bool isDevice) {
 
 bool isHardware(FileFailure failure) { return hardwareError(failure, false).has_value(); }
 
+// A channel and its buffer, or error 7 when there is no memory for them.
+std::unique_ptr<FileChannel> newChannel(std::size_t transferSize) {
+  try {
+    return std::make_unique<FileChannel>(transferSize);
+  } catch (const std::bad_alloc&) {
+    raiseError(kOutOfMemory);
+  }
+}
+
+// A listing that no other channel has open is read in pieces: while it is open, no channel can
+// open its file for output.
+std::size_t transferSize(bool isDevice, ChannelMode mode, bool sharesFile) {
+  if (isDevice) return 1;
+  if (mode == ChannelMode::input && !sharesFile) return FileChannel::kPieceSize;
+  return FileChannel::kBlockSize;
+}
+
 // A handle that is closed again unless the channel takes it over.
 class PendingHandle {
  public:
@@ -140,6 +157,32 @@ void ChannelTable::refuseInput(int channel) {
 
 void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode mode) {
   const StepInUse step;
+  std::string path = pathToOpen(name, channel, mode);
+  PendingHandle owned(files_, openHost(path, mode));
+  const host::FileStatus status = statusOfOpened(owned.handle(), mode);
+  const bool isDevice =
+      status.kind == host::FileKind::characterDevice || status.kind == host::FileKind::fifo;
+  // Two names can reach one file through a link: whether another channel has this file open.
+  const bool sharesFile = !isDevice && isOpenOnAChannel(status.identity);
+  // A report must never cut a file that another channel has open.
+  if (mode == ChannelMode::output && sharesFile) raiseError(kFileAlreadyOpen);
+  std::unique_ptr<FileChannel> made = newChannel(transferSize(isDevice, mode, sharesFile));
+  if (isDevice && files_.prepareDevice(owned.handle()) != FileFailure::none) {
+    raiseError(kDeviceIoError);
+  }
+  made->number = channel;
+  made->mode = mode;
+  made->handle = owned.release();
+  made->identity = status.identity;
+  made->isDevice = isDevice;
+  made->dataLeft = true;
+  made->truncatePending = mode == ChannelMode::output && !isDevice;
+  made->path = std::move(path);
+  channels_[static_cast<std::size_t>(channel)] = std::move(made);
+}
+
+// The checks that need no host call, in the order the errors are told; the normalised path.
+std::string ChannelTable::pathToOpen(std::string_view name, int channel, ChannelMode mode) const {
   if (name.empty()) raiseError(kBadFileNameOrNumber);
   // No device stands behind the device words on this host.
   if (isDeviceWord(name)) raiseError(kDeviceUnavailable);
@@ -151,45 +194,23 @@ void ChannelTable::openChannel(std::string_view name, int channel, ChannelMode m
       if (open && open->path == path) raiseError(kFileAlreadyOpen);
     }
   }
+  return path;
+}
 
-  PendingHandle owned(files_, openHost(path, mode));
-  const host::FileHandle raw = owned.handle();
+// What the handle just opened reaches; a directory cannot be a channel's file.
+host::FileStatus ChannelTable::statusOfOpened(host::FileHandle handle, ChannelMode mode) {
   host::FileStatus status;
-  if (const FileFailure failure = files_.statusOf(raw, status); failure != FileFailure::none) {
+  if (const FileFailure failure = files_.statusOf(handle, status); failure != FileFailure::none) {
     raiseError(openError(failure, mode));
   }
   if (status.kind == host::FileKind::directory) raiseError(kPathFileAccessError);
-  const bool isDevice =
-      status.kind == host::FileKind::characterDevice || status.kind == host::FileKind::fifo;
-  // Two names can reach one file through a link: whether another channel has this file open.
-  const bool sharesFile =
-      !isDevice && std::any_of(channels_.begin(), channels_.end(), [&](const auto& open) {
-        return open && !open->isDevice && open->identity == status.identity;
-      });
-  // A report must never cut a file that another channel has open.
-  if (mode == ChannelMode::output && sharesFile) raiseError(kFileAlreadyOpen);
+  return status;
+}
 
-  std::unique_ptr<FileChannel> made;
-  try {
-    made = std::make_unique<FileChannel>();
-  } catch (const std::bad_alloc&) {
-    raiseError(kOutOfMemory);
-  }
-  if (isDevice) {
-    if (files_.prepareDevice(raw) != FileFailure::none) raiseError(kDeviceIoError);
-  }
-  made->number = channel;
-  made->mode = mode;
-  made->handle = raw;
-  made->identity = status.identity;
-  made->isDevice = isDevice;
-  made->dataLeft = true;
-  made->truncatePending = mode == ChannelMode::output && !isDevice;
-  // Bytes handed out in place would not show a write through another channel to the same file.
-  made->readsInPlace = mode == ChannelMode::input && !isDevice && !sharesFile;
-  made->path = std::move(path);
-  channels_[static_cast<std::size_t>(channel)] = std::move(made);
-  owned.release();
+bool ChannelTable::isOpenOnAChannel(const host::FileIdentity& identity) const {
+  return std::any_of(channels_.begin(), channels_.end(), [&](const auto& open) {
+    return open && !open->isDevice && open->identity == identity;
+  });
 }
 
 host::FileHandle ChannelTable::openHost(const std::string& path, ChannelMode mode) {
@@ -239,13 +260,9 @@ host::FileHandle ChannelTable::createHost(const std::string& hostPath) {
 
 bool ChannelTable::refill(FileChannel& channel) {
   std::size_t count = 0;
-  const FileFailure failure =
-      channel.readsInPlace
-          ? files_.readInPlace(channel.handle, channel.buffer.data(), channel.capacity(),
-                               channel.held, count)
-          : files_.read(channel.handle, channel.buffer.data(), channel.capacity(), count);
-  if (failure != FileFailure::none) {
-    channel.held = channel.buffer.data();
+  if (const FileFailure failure =
+          files_.read(channel.handle, channel.buffer.get(), channel.transferSize, count);
+      failure != FileFailure::none) {
     raiseError(transferError(failure, channel.isDevice));
   }
   if (count == 0) {
@@ -257,16 +274,39 @@ bool ChannelTable::refill(FileChannel& channel) {
   return true;
 }
 
-// The rest of the line, when the bytes held do not hold it whole with its CR LF: the line ends
-// at a CR, at an end mark (which stays unread) or at the end of the data. LF is a byte of the
-// line, and a CR right after such an LF too; NUL is dropped.
+// The end test, at the caller's step, then the line at readStep.
+std::optional<std::string_view> ChannelTable::readLineAtSteps(int channel, std::string& room,
+                                                              NoLineLeft noLineLeft,
+                                                              std::uint16_t readStep) {
+  FileChannel& in = inputOn(channel);
+  if (!dataWaits(in)) {
+    if (noLineLeft == NoLineLeft::isTheEnd) return std::nullopt;
+    raiseError(kInputPastEnd);
+  }
+  atStep(readStep);
+  return gatherLine(in, room);
+}
+
+// An end mark waiting in a disk file ends the data.
+bool ChannelTable::dataWaits(FileChannel& in) {
+  if (!byteWaits(in)) return false;
+  if (!in.isDevice && in.buffer[in.bufferPos] == kEndMark) {
+    in.dataLeft = false;
+    return false;
+  }
+  return true;
+}
+
+// The line gathered into room, across reads where it must be: it ends at a CR, at an end mark
+// (which stays unread) or at the end of the data. LF is a byte of the line, and a CR right after
+// such an LF too; NUL is dropped.
 std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
   GatheredLine line{room};
   for (;;) {
     if (!byteWaits(in)) return line.endedWithTheData();
     line.take(takeRun(in));
     if (in.bufferPos == in.bufferCount) continue;  // the run went on to the end of what is held
-    const char stop = in.held[in.bufferPos];
+    const char stop = in.buffer[in.bufferPos];
     if (stop == kEndMark) {  // stays unread: the data end here
       in.dataLeft = false;
       return line.endedWithTheData();
@@ -288,9 +328,9 @@ std::string_view ChannelTable::gatherLine(FileChannel& in, std::string& room) {
 // The bytes from the next one up to the first that ends or changes the line, or to the end of
 // what is held.
 std::string_view ChannelTable::takeRun(FileChannel& in) {
-  const char* const begin = in.held + in.bufferPos;
+  const char* const begin = in.buffer.get() + in.bufferPos;
   const char* const stop = findStop(in);
-  in.bufferPos = static_cast<std::size_t>(stop - in.held);
+  in.bufferPos = static_cast<std::size_t>(stop - in.buffer.get());
   return {begin, static_cast<std::size_t>(stop - begin)};
 }
 
@@ -298,7 +338,7 @@ std::string_view ChannelTable::takeRun(FileChannel& in) {
 // any other byte begins the next line.
 void ChannelTable::passLineEnd(FileChannel& in) {
   if (!byteWaits(in)) return;
-  const char next = in.held[in.bufferPos];
+  const char next = in.buffer[in.bufferPos];
   if (next == kLf) {
     ++in.bufferPos;
   } else if (next == kEndMark && !in.isDevice) {
@@ -306,25 +346,13 @@ void ChannelTable::passLineEnd(FileChannel& in) {
   }
 }
 
-// The cases atEnd leaves: every failure, a buffer used up (refilled here), and an end mark
-// waiting.
-bool ChannelTable::atEndWithRefill(int channel) {
-  FileChannel& in = inputOn(channel);
-  if (!byteWaits(in)) return true;
-  if (!in.isDevice && in.held[in.bufferPos] == kEndMark) {
-    in.dataLeft = false;
-    return true;
-  }
-  return false;
-}
-
 void ChannelTable::writeLine(int channel, std::string_view text) {
   const StepInUse step;
   FileChannel& out = openOn(channel);
   if (out.mode != ChannelMode::output) raiseError(kBadFileMode);
   // Most lines fit in what is left of a disk file's buffer: no write-out comes between their bytes.
-  if (!out.isDevice && text.size() + 2 <= out.capacity() - out.bufferPos) {
-    char* const at = out.buffer.data() + out.bufferPos;
+  if (!out.isDevice && text.size() + 2 <= out.transferSize - out.bufferPos) {
+    char* const at = out.buffer.get() + out.bufferPos;
     std::memcpy(at, text.data(), text.size());
     at[text.size()] = kCr;
     at[text.size() + 1] = kLf;
@@ -353,9 +381,9 @@ void ChannelTable::writeLine(int channel, std::string_view text) {
 void ChannelTable::putBytes(FileChannel& channel, const char* data, std::size_t size,
                             std::optional<host::EndingSignal>& signal) {
   while (size > 0) {
-    if (channel.bufferPos == channel.capacity()) flushForLine(channel, signal);
-    const std::size_t part = std::min(size, channel.capacity() - channel.bufferPos);
-    std::memcpy(channel.buffer.data() + channel.bufferPos, data, part);
+    if (channel.bufferPos == channel.transferSize) flushForLine(channel, signal);
+    const std::size_t part = std::min(size, channel.transferSize - channel.bufferPos);
+    std::memcpy(channel.buffer.get() + channel.bufferPos, data, part);
     channel.bufferPos += part;
     data += part;
     size -= part;
@@ -404,7 +432,7 @@ void ChannelTable::flushChannel(FileChannel& channel, bool closing) {
   std::size_t written = 0;
   // The bytes stay counted until the write returns: when a signal ends the run during it, the
   // ending writes them out.
-  const FileFailure failure = files_.write(channel.handle, channel.buffer.data(), size, written);
+  const FileFailure failure = files_.write(channel.handle, channel.buffer.get(), size, written);
   channel.bufferPos = 0;
   const bool full = failure == FileFailure::noSpace || failure == FileFailure::fileTooLarge;
   if (full || (failure == FileFailure::none && written < size)) {

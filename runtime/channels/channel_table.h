@@ -6,15 +6,15 @@
 // the line, and so is a CR right after such an LF; NUL bytes are dropped; in a disk file 0x1A
 // ends the data and is never consumed. Lines written end with CR LF and nothing else. Disk files
 // are written through a 512-byte buffer with one host write per block, and read a block at a
-// time, or in place as much as the file system holds read ahead (readInPlace) while no other
-// channel has the file open; devices (character devices and FIFOs) move one byte at a time and
-// know no end mark. An output file keeps its old
+// time when another channel has the file open too, else in pieces of 64 KiB; devices (character
+// devices and FIFOs) move one byte at a time and know no end mark. An output file keeps its old
 // content until its buffer is first written out, when it is cut to length zero; when that cut
 // fails, the file keeps its old content for good (later write-outs drop their bytes). A signal
 // that ends the run during a host call (host::EndingSignal) leaves through the table with the
 // channel as it was before the call, so the ending can still write its buffer out.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +29,12 @@
 #include "runtime/host/system.h"
 
 namespace twolist {
+
+// What a read of a line that finds no data left gives.
+enum class NoLineLeft {
+  isTheEnd,   // the answer that the data have ended
+  isAnError,  // "Input past end of file": a line must be there
+};
 
 class ChannelTable {
  public:
@@ -46,35 +52,24 @@ class ChannelTable {
   // channel, neither by the same normalised name nor through a link. Nothing of a failed open
   // stays behind.
   void openChannel(std::string_view name, int channel, ChannelMode mode);
-  // The next line of an input channel, without its line end. The text stays valid until the next
-  // call on the channel: it lies in the channel's buffer, or, when the buffer does not hold it
-  // whole, in room, where it is gathered. On a failure room holds an unspecified part of it.
-  std::string_view nextLine(int channel, std::string& room) {
+  // The next line of an input channel, without its line end, or nothing when the channel holds
+  // no further data (noLineLeft isTheEnd), which is for good; with isAnError a read that finds no
+  // data fails with "Input past end of file". A failure of the end test (the host read made when
+  // no byte waits) is reported at the step the caller set; once the end test has found data,
+  // any failure of taking the line (a host read within it, a line longer than the longest) is
+  // reported at readStep. The text stays valid until the next call on the channel: it lies in
+  // the channel's buffer, or, when the buffer does not hold it whole, in room, where it is
+  // gathered. On a failure room holds an unspecified part of it.
+  std::optional<std::string_view> readLine(int channel, std::string& room, NoLineLeft noLineLeft,
+                                           std::uint16_t readStep) {
     const StepInUse step;
-    FileChannel& in = inputOn(channel);
-    if (const char* const end = lineEndHeld(in)) return takeHeldLine(in, end);
-    return gatherLine(in, room);
-  }
-  // The next line when the bytes held have it whole with its CR LF, so that atEnd would answer
-  // false and nextLine take it without a host call; otherwise nothing, and nothing is used up.
-  // Never fails: a channel that is not open for input has no line held.
-  std::optional<std::string_view> heldLine(int channel) {
-    FileChannel* const in = find(channel);
-    if (in == nullptr || in->mode != ChannelMode::input) return std::nullopt;
-    const char* const cr = lineEndHeld(*in);
-    if (cr == nullptr) return std::nullopt;
-    return takeHeldLine(*in, cr);
-  }
-  // Whether the next nextLine would find no data; uses up no byte. Asked before every line, so
-  // a byte that waits in an input channel's buffer is answered here, without a call.
-  bool atEnd(int channel) {
-    const StepInUse step;
-    const FileChannel* const in = find(channel);
-    if (in != nullptr && in->mode == ChannelMode::input && in->dataLeft &&
-        in->bufferPos < in->bufferCount && in->held[in->bufferPos] != kEndMark) {
-      return false;
+    // Most lines lie whole in the buffer: neither the end test nor the taking can fail.
+    if (FileChannel* const in = find(channel); in != nullptr && in->mode == ChannelMode::input) {
+      if (const char* const cr = lineEndHeld(*in); cr != nullptr && fitsALine(*in, cr)) {
+        return takeHeldLine(*in, cr);
+      }
     }
-    return atEndWithRefill(channel);
+    return readLineAtSteps(channel, room, noLineLeft, readStep);
   }
   void writeLine(int channel, std::string_view text);
   // Closes the listed channels from the last listed to the first; an empty list closes all.
@@ -99,7 +94,10 @@ class ChannelTable {
   static constexpr char kLf = 0x0A;
   static constexpr char kEndMark = 0x1A;
 
-  bool atEndWithRefill(int channel);
+  std::optional<std::string_view> readLineAtSteps(int channel, std::string& room,
+                                                  NoLineLeft noLineLeft, std::uint16_t readStep);
+  // Makes sure a byte of the data waits: false at their end, which is for good.
+  bool dataWaits(FileChannel& in);
   FileChannel& openOn(int channel);
   FileChannel& inputOn(int channel) {
     FileChannel* const open = find(channel);
@@ -111,10 +109,10 @@ class ChannelTable {
   // The first byte from the next one on that ends or changes a line: CR, LF, NUL and, in a disk
   // file, the end mark (a device has none); the end of what is held when there is none.
   static const char* findStop(const FileChannel& in) {
-    const char* const end = in.held + in.bufferCount;
+    const char* const end = in.buffer.get() + in.bufferCount;
     // Every such byte is at most the end mark: the search passes over the rest in one sweep and
     // looks again after the rare other control byte.
-    for (const char* p = in.held + in.bufferPos;; ++p) {
+    for (const char* p = in.buffer.get() + in.bufferPos;; ++p) {
       p = bytes::findInRange(p, end, 0, kEndMark);
       if (p == end || *p == kCr || *p == kLf || *p == '\0' || (*p == kEndMark && !in.isDevice)) {
         return p;
@@ -125,17 +123,24 @@ class ChannelTable {
   static const char* lineEndHeld(const FileChannel& in) {
     if (!in.dataLeft) return nullptr;
     const char* const stop = findStop(in);
-    const char* const end = in.held + in.bufferCount;
+    const char* const end = in.buffer.get() + in.bufferCount;
     return end - stop >= 2 && stop[0] == kCr && stop[1] == kLf ? stop : nullptr;
   }
+  static bool fitsALine(const FileChannel& in, const char* cr) {
+    return static_cast<std::size_t>(cr - (in.buffer.get() + in.bufferPos)) <= kLongestLine;
+  }
   static std::string_view takeHeldLine(FileChannel& in, const char* cr) {
-    const char* const begin = in.held + in.bufferPos;
-    in.bufferPos = static_cast<std::size_t>(cr + 2 - in.held);
+    const char* const begin = in.buffer.get() + in.bufferPos;
+    in.bufferPos = static_cast<std::size_t>(cr + 2 - in.buffer.get());
     return {begin, static_cast<std::size_t>(cr - begin)};
   }
   std::string_view gatherLine(FileChannel& in, std::string& room);
   std::string_view takeRun(FileChannel& in);
   void passLineEnd(FileChannel& in);
+  std::string pathToOpen(std::string_view name, int channel, ChannelMode mode) const;
+  host::FileStatus statusOfOpened(host::FileHandle handle, ChannelMode mode);
+  // Whether a channel has the file open (a device is never the same file).
+  bool isOpenOnAChannel(const host::FileIdentity& identity) const;
   host::FileHandle openHost(const std::string& path, ChannelMode mode);
   host::FileHandle createHost(const std::string& hostPath);
   // Makes sure a byte waits in the buffer; false at the end of the data, which is for good.

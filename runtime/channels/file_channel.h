@@ -1,8 +1,8 @@
 #pragma once
 // One open channel: its file, its mode and its transfer buffer.
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "runtime/channels/channel_mode.h"
@@ -11,10 +11,16 @@
 namespace twolist {
 
 struct FileChannel {
-  static constexpr std::size_t kBufferSize = 512;
+  // A disk file moves in blocks of 512 bytes: a report, and a listing that another channel has
+  // open too, whose every read then shows what that channel has written out. A listing that no
+  // other channel has open (no channel can open it for output meanwhile) is read in pieces of
+  // 64 KiB, so that a line seldom meets the end of what is held. A device moves one byte at a
+  // time.
+  static constexpr std::size_t kBlockSize = 512;
+  static constexpr std::size_t kPieceSize = 64 * 1024;
 
-  FileChannel() = default;
-  // held may point into the channel itself.
+  explicit FileChannel(std::size_t transfer)
+      : buffer(std::make_unique_for_overwrite<char[]>(transfer)), transferSize(transfer) {}
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
 
@@ -26,17 +32,11 @@ struct FileChannel {
   bool dataLeft = true;          // input: cleared for good at the end of the data
   bool truncatePending = false;  // output: the file is still to be cut at its first write-out
   bool cutRefused = false;       // output: the cut failed; nothing is ever written over the file
-  std::array<char, kBufferSize> buffer{};
-  // input: where the bytes of the last read lie, the buffer or, when the file system hands out
-  // what it has read ahead in place, there (readsInPlace: no other channel has the file open)
-  const char* held = buffer.data();
-  bool readsInPlace = false;
-  std::size_t bufferCount = 0;  // input: bytes the last read placed at held
+  std::unique_ptr<char[]> buffer;
+  std::size_t transferSize;     // the bytes of buffer, which one host read or write moves at most
+  std::size_t bufferCount = 0;  // input: bytes the last read placed in the buffer
   std::size_t bufferPos = 0;    // input: next byte to take; output: bytes waiting
   std::string path;             // the normalised name, as "C:\UL.DAT"
-
-  // The transfer size: the whole buffer for a disk file, one byte for a device.
-  std::size_t capacity() const { return isDevice ? 1 : kBufferSize; }
 };
 
 }  // namespace twolist

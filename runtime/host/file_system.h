@@ -97,17 +97,6 @@ class FileSystem {
   [[nodiscard]] virtual FileFailure read(FileHandle handle, char* buffer, std::size_t size,
                                          std::size_t& count) = 0;
 
-  // A read that may hand out more than a block, in place: either read's own, into block (size
-  // bytes), or, where the file system holds bytes of the file read ahead of the position, all of
-  // them where they lie. data then points at the count bytes (count is 0 at the end of the
-  // file), which stay valid until the next call with the handle; a write to the file through
-  // another handle meanwhile does not show in them.
-  [[nodiscard]] virtual FileFailure readInPlace(FileHandle handle, char* block, std::size_t size,
-                                                const char*& data, std::size_t& count) {
-    data = block;
-    return read(handle, block, size, count);
-  }
-
   // Writes size bytes at the current position; count may come back smaller than size.
   [[nodiscard]] virtual FileFailure write(FileHandle handle, const char* data, std::size_t size,
                                           std::size_t& count) = 0;

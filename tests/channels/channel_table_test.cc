@@ -51,7 +51,7 @@ TEST(ChannelTable, RefusesBadNamesNumbersAndModes) {
       {"missing input", [&] { channels.openChannel("none.txt", 2, kIn); }, kFileNotFound},
       {"read a closed number", [&] { readLine(channels, 2); }, kBadFileNameOrNumber},
       {"read number 0", [&] { readLine(channels, 0); }, kBadFileNameOrNumber},
-      {"atEnd of a closed number", [&] { channels.atEnd(300); }, kBadFileNameOrNumber},
+      {"end test of a closed number", [&] { lineOrEnd(channels, 300); }, kBadFileNameOrNumber},
       {"write a closed number", [&] { channels.writeLine(2, "x"); }, kBadFileNameOrNumber},
       {"write number 256", [&] { channels.writeLine(256, "x"); }, kBadFileNameOrNumber},
       {"write an input channel", [&] { channels.writeLine(1, "x"); }, kBadFileMode},
@@ -85,32 +85,39 @@ TEST(ChannelTable, ReopeningReadsFromTheFirstByte) {
     channels.openChannel("in.txt", 1, kIn);
     EXPECT_EQ(readLine(channels, 1), "A");
     EXPECT_EQ(readLine(channels, 1), "B");
-    EXPECT_TRUE(channels.atEnd(1));
+    EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
     channels.closeChannels({1});
   }
 }
 
-// The passes hold one line of each listing while they read the other: a line that nextLine hands
+// The passes hold one line of each listing while they read the other: a line that readLine hands
 // out stays as read until its own channel is read again, whether it lies in the channel's buffer
-// or, crossing a block end, in the room given.
+// or, crossing the end of a piece, in the room given.
 TEST(ChannelTable, ALineStaysAsReadUntilItsChannelIsReadAgain) {
   FakeFileSystem files;
-  const std::string crossing = std::string(500, 'c') + "-" + std::string(100, 'd');  // bytes 1-601
-  files.addFile("ONE.TXT", "first\r\n" + crossing + "\r\nlast\r\n");
+  const std::vector<std::string> lines{std::string(32000, 'a'), std::string(32000, 'b'),
+                                       std::string(500, 'c') + "-" + std::string(1500, 'd'),
+                                       "last"};  // the third line holds bytes 64,004 to 66,004
+  std::string one;
+  for (const std::string& line : lines) one += line + "\r\n";
+  files.addFile("ONE.TXT", one);
   std::string other;
-  for (int i = 0; i < 300; ++i) other += "other line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 400; ++i)
+    other += "other line " + std::to_string(i) + std::string(700, ' ') + "\r\n";
   files.addFile("TWO.TXT", other);
   ChannelTable channels(files);
   channels.openChannel("one.txt", 1, kIn);
   channels.openChannel("two.txt", 2, kIn);
   std::string room1;
   std::string room2;
-  for (const std::string& expected : {std::string("first"), crossing, std::string("last")}) {
-    const std::string_view line = channels.nextLine(1, room1);
-    for (int i = 0; i < 100; ++i) channels.nextLine(2, room2);  // several blocks of channel 2
+  for (const std::string& expected : lines) {
+    const std::optional<std::string_view> line =
+        channels.readLine(1, room1, NoLineLeft::isTheEnd, kNoStep);
+    // Pieces of channel 2: 100 lines of 700 bytes and more.
+    for (int i = 0; i < 100; ++i) channels.readLine(2, room2, NoLineLeft::isTheEnd, kNoStep);
     EXPECT_EQ(line, expected);
   }
-  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
 }
 
 // The host file that a name reaches, or what failsWith gives for its error.

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/channels/channel_table.h"
+#include "runtime/channels/file_channel.h"
 #include "runtime/errors/run_time_error.h"
 #include "tests/support/fake_file_system.h"
+#include "tests/support/raised_error.h"
 #include "tests/support/read_line.h"
 
 namespace twolist {
@@ -19,31 +22,23 @@ using namespace std::string_literals;
 using fakes::FakeFileSystem;
 using Call = FakeFileSystem::Call;
 
-// Each line read, with atEnd right after it.
+// Each line read, with whether it is the last.
 using Lines = std::vector<std::pair<std::string, bool>>;
 
-// Reads the channel the way the listing reader does, until atEnd; then checks that one more read
-// finds no line.
-// Every line of the channel with whether atEnd answers true after it, then the read past the end.
-// heldFirst takes each line as the listing reader does: through heldLine where the buffer holds
-// it whole, and only otherwise through atEnd and nextLine.
-Lines readAll(ChannelTable& channels, int channel, bool heldFirst = false) {
+// Reads the channel the way the listing reader does after its first read, until the data end
+// ("(at end)" when there is no line at all); then checks that the end is for good and that a
+// read that must find a line fails.
+Lines readAll(ChannelTable& channels, int channel) {
   Lines lines;
-  if (channels.atEnd(channel)) lines.emplace_back("(at end)", true);
-  for (;;) {
-    std::string line;
-    if (const auto held = heldFirst ? channels.heldLine(channel) : std::nullopt) {
-      line = *held;
-    } else if (channels.atEnd(channel)) {
-      break;
-    } else {
-      line = readLine(channels, channel);
-    }
-    lines.emplace_back(std::move(line), channels.atEnd(channel));
+  while (std::optional<std::string> line = lineOrEnd(channels, channel)) {
+    lines.emplace_back(std::move(*line), false);
   }
+  if (lines.empty()) lines.emplace_back("(at end)", false);
+  lines.back().second = true;
+  EXPECT_EQ(lineOrEnd(channels, channel), std::nullopt);
   try {
     readLine(channels, channel);
-    ADD_FAILURE() << "readLine after atEnd gave a line";
+    ADD_FAILURE() << "a read after the end gave a line";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number, kInputPastEnd);
   }
@@ -97,24 +92,41 @@ TEST(LineFormat, ReadsLinesByTheCrLfAndEndMarkRules) {
   }
 }
 
-// The same files with a line in front, so that every byte of each case in turn falls at the
-// end or the start of a 512-byte buffer.
+// Lines of 'x' that fill the first bytes of a file (at least 2) with their CR LF.
+std::vector<std::string> fillerLines(std::size_t bytes) {
+  std::vector<std::string> lines;
+  for (; bytes > 0; bytes -= lines.back().size() + 2) {
+    lines.emplace_back(std::min<std::size_t>(bytes, 30000) - 2, 'x');
+    if (bytes - (lines.back().size() + 2) == 1) lines.back().pop_back();  // no line of 1 byte
+  }
+  return lines;
+}
+
+// The same files with lines in front, so that every byte of each case in turn falls at the end
+// or the start of what one host read gives: a block of 512 bytes where another channel has the
+// file open too, a piece of 64 KiB where the channel reads it alone.
 TEST(LineFormat, ReadsTheSameAcrossBufferBoundaries) {
-  for (const ReadCase& c : readCases()) {
-    for (std::size_t offset = 512 - 12; offset <= 512 + 1; ++offset) {
-      for (const bool heldFirst : {false, true}) {
+  for (const std::size_t boundary : {FileChannel::kBlockSize, FileChannel::kPieceSize}) {
+    for (const ReadCase& c : readCases()) {
+      for (std::size_t offset = boundary - 12; offset <= boundary + 1; ++offset) {
         FakeFileSystem files;
-        const std::string first(offset - 2, 'x');
-        files.addFile("IN.TXT", first + "\r\n" + c.content);
+        const std::vector<std::string> filler = fillerLines(offset);
+        std::string content;
+        for (const std::string& line : filler) content += line + "\r\n";
+        files.addFile("IN.TXT", content + c.content);
         ChannelTable channels(files);
+        if (boundary == FileChannel::kBlockSize) {
+          channels.openChannel("in.txt", 2, ChannelMode::input);
+        }
         channels.openChannel("in.txt", 1, ChannelMode::input);
         Lines expected = c.lines;
         const bool empty = expected.front().first == "(at end)";
         if (empty) expected.clear();
-        expected.insert(expected.begin(), {first, empty});
-        EXPECT_EQ(readAll(channels, 1, heldFirst), expected)
-            << testing::PrintToString(c.content) << " at offset " << offset
-            << (heldFirst ? ", held lines first" : "");
+        for (std::size_t i = filler.size(); i-- > 0;) {
+          expected.insert(expected.begin(), {filler[i], empty && i + 1 == filler.size()});
+        }
+        EXPECT_EQ(readAll(channels, 1), expected)
+            << testing::PrintToString(c.content) << " at offset " << offset;
       }
     }
   }
@@ -124,48 +136,71 @@ TEST(LineFormat, ReadsTheSameAcrossBufferBoundaries) {
 TEST(LineFormat, ReadsTheSameWhenTheHostReadsLess) {
   for (const ReadCase& c : readCases()) {
     for (const std::size_t most : {1u, 2u, 3u}) {
-      for (const bool heldFirst : {false, true}) {
-        FakeFileSystem files;
-        files.addFile("IN.TXT", c.content);
-        for (int nth = 1; nth <= 2 * static_cast<int>(c.content.size()) + 2; ++nth) {
-          files.shortenRead(nth, most);
-        }
-        ChannelTable channels(files);
-        channels.openChannel("in.txt", 1, ChannelMode::input);
-        EXPECT_EQ(readAll(channels, 1, heldFirst), c.lines)
-            << testing::PrintToString(c.content) << " read " << most << " at a time"
-            << (heldFirst ? ", held lines first" : "");
+      FakeFileSystem files;
+      files.addFile("IN.TXT", c.content);
+      for (int nth = 1; nth <= 2 * static_cast<int>(c.content.size()) + 2; ++nth) {
+        files.shortenRead(nth, most);
       }
+      ChannelTable channels(files);
+      channels.openChannel("in.txt", 1, ChannelMode::input);
+      EXPECT_EQ(readAll(channels, 1), c.lines)
+          << testing::PrintToString(c.content) << " read " << most << " at a time";
     }
   }
 }
 
-// The listing reader takes a line that the buffer holds whole through heldLine, without atEnd
-// and nextLine: whatever it takes so must be what the rules give, and the rest is left to them.
-TEST(LineFormat, HeldLinesAreTheLinesTheRulesGive) {
+// A pass's first read of a listing must find a line: it gives the first line the rules give, or
+// "Input past end of file" where the file holds none; nothing is read before it.
+TEST(LineFormat, TheFirstReadOfAListingMustFindALine) {
   for (const ReadCase& c : readCases()) {
+    SCOPED_TRACE(testing::PrintToString(c.content));
     FakeFileSystem files;
     files.addFile("IN.TXT", c.content);
     ChannelTable channels(files);
     channels.openChannel("in.txt", 1, ChannelMode::input);
-    EXPECT_FALSE(channels.heldLine(1));  // nothing is held before the first read
     EXPECT_EQ(files.calls(Call::read), 0);
-    EXPECT_EQ(readAll(channels, 1, true), c.lines) << testing::PrintToString(c.content);
+    if (c.lines.front().first == "(at end)") {
+      EXPECT_EQ(fakes::errorOf([&] { readLine(channels, 1); }), kInputPastEnd);
+      continue;
+    }
+    EXPECT_EQ(readLine(channels, 1), c.lines.front().first);
+    const Lines rest =
+        c.lines.size() > 1 ? Lines(c.lines.begin() + 1, c.lines.end()) : Lines{{"(at end)", true}};
+    EXPECT_EQ(readAll(channels, 1), rest);
   }
 }
 
+// A channel that reads a file alone reads it in pieces of 64 KiB; one whose file another channel
+// has open too, in blocks of 512 bytes.
 TEST(LineFormat, ReadsOneBlockPerHostRead) {
-  FakeFileSystem files;
-  files.addFile("IN.TXT", std::string(1000, 'a') + "\r\n" + std::string(1046, 'b'));
-  ChannelTable channels(files);
-  channels.openChannel("in.txt", 1, ChannelMode::input);
-  EXPECT_EQ(readLine(channels, 1), std::string(1000, 'a'));
-  EXPECT_EQ(files.calls(Call::read), 2);
-  EXPECT_EQ(readLine(channels, 1), std::string(1046, 'b'));
-  EXPECT_TRUE(channels.atEnd(1));
-  EXPECT_EQ(files.calls(Call::read), 5);  // 2,048 bytes in 4 blocks, and the read that finds none
-  EXPECT_TRUE(channels.atEnd(1));
-  EXPECT_EQ(files.calls(Call::read), 5);  // the end is for good
+  struct Row {
+    const char* reader;
+    bool shared;
+    std::size_t padding;  // bytes after the two lines
+    int readsAfterLine1;  // the host reads when the first line has been read
+    int readsAtTheEnd;    // when the end has been found, the read that finds none included
+  };
+  const Row rows[] = {
+      {"alone", false, 0, 1, 2},  // 2,048 bytes in one piece
+      {"alone, three pieces", false, 2 * FileChannel::kPieceSize, 1, 4},
+      {"beside another channel", true, 0, 2, 5},  // 2,048 bytes in 4 blocks
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reader);
+    FakeFileSystem files;
+    const std::string padding(row.padding, '\0');  // NULs, which no line keeps
+    files.addFile("IN.TXT", std::string(1000, 'a') + "\r\n" + std::string(1046, 'b') + padding);
+    ChannelTable channels(files);
+    if (row.shared) channels.openChannel("in.txt", 2, ChannelMode::input);
+    channels.openChannel("in.txt", 1, ChannelMode::input);
+    EXPECT_EQ(readLine(channels, 1), std::string(1000, 'a'));
+    EXPECT_EQ(files.calls(Call::read), row.readsAfterLine1);
+    EXPECT_EQ(readLine(channels, 1), std::string(1046, 'b'));
+    EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
+    EXPECT_EQ(files.calls(Call::read), row.readsAtTheEnd);
+    EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
+    EXPECT_EQ(files.calls(Call::read), row.readsAtTheEnd);  // the end is for good
+  }
 }
 
 TEST(LineFormat, LimitsALineTo32766Bytes) {
@@ -185,6 +220,47 @@ TEST(LineFormat, LimitsALineTo32766Bytes) {
     FAIL() << "a line of 32,767 bytes was read";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number, kIllegalFunctionCall);
+  }
+}
+
+// Where a line may start in a listing read in pieces: every 251st byte of the first two pieces,
+// and each place where its first byte, its CR or its LF is the first or the last of a piece.
+std::vector<std::size_t> lineStarts(std::size_t length) {
+  std::vector<std::size_t> starts;
+  for (std::size_t start = 0; start < 2 * FileChannel::kPieceSize; start += 251) {
+    if (start != 1) starts.push_back(start);  // a line in front takes 2 bytes or more
+  }
+  for (const std::size_t end : {FileChannel::kPieceSize, 2 * FileChannel::kPieceSize}) {
+    for (std::size_t before = 0; before <= 4; ++before) {
+      starts.push_back(end - 2 + before);           // the line begins at the piece's end
+      starts.push_back(end - length - 4 + before);  // its CR LF at the piece's end
+    }
+  }
+  return starts;
+}
+
+// A line longer than the longest fails wherever it lies: whole in one host read, across the end
+// of a piece, or its CR or LF the first byte of the next; the longest is read whole everywhere.
+TEST(LineFormat, LimitsALineTo32766BytesWhereverItLies) {
+  for (const std::size_t length : {std::size_t{32766}, std::size_t{32767}, std::size_t{40000}}) {
+    for (const std::size_t start : lineStarts(length)) {
+      SCOPED_TRACE(std::to_string(length) + " bytes from byte " + std::to_string(start));
+      const std::vector<std::string> filler = fillerLines(start);
+      std::string content;
+      for (const std::string& line : filler) content += line + "\r\n";
+      const std::string line(length, 'k');
+      FakeFileSystem files;
+      files.addFile("IN.TXT", content + line + "\r\nafter\r\n");
+      ChannelTable channels(files);
+      channels.openChannel("in.txt", 1, ChannelMode::input);
+      for (const std::string& before : filler) ASSERT_EQ(lineOrEnd(channels, 1), before);
+      if (length > ChannelTable::kLongestLine) {
+        EXPECT_EQ(fakes::errorOf([&] { lineOrEnd(channels, 1); }), kIllegalFunctionCall);
+      } else {
+        EXPECT_EQ(lineOrEnd(channels, 1), line);
+        EXPECT_EQ(lineOrEnd(channels, 1), "after");
+      }
+    }
   }
 }
 
@@ -213,7 +289,7 @@ TEST(LineFormat, DevicesMoveOneByteAtATimeWithoutEndMark) {
             "C");
   EXPECT_EQ(files.calls(Call::read), 6);
   EXPECT_EQ(readLine(channels, 1), "D");
-  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
   // Right after a CR too, here in a FIFO.
   files.addDevice("PIPE",
                   "A\r\x1A"
@@ -224,7 +300,7 @@ TEST(LineFormat, DevicesMoveOneByteAtATimeWithoutEndMark) {
   EXPECT_EQ(readLine(channels, 3),
             "\x1A"
             "B");
-  EXPECT_TRUE(channels.atEnd(3));
+  EXPECT_EQ(lineOrEnd(channels, 3), std::nullopt);
 
   channels.openChannel("prn", 2, ChannelMode::output);
   channels.writeLine(2, "X\x1AY");

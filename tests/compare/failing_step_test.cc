@@ -35,6 +35,14 @@ std::string longLine(std::string_view key) {
   return text + "\r\n";
 }
 
+// A short line, lines of blanks (which listing 1 passes over) that fill most of the 64 KiB piece a
+// listing is read in, and a line that crosses the piece's end.
+std::string crossingPieces(std::string_view key) {
+  std::string text = line(key);
+  for (int i = 0; i < 2; ++i) text += std::string(32000, ' ') + "\r\n";
+  return text + std::string(key) + "X.GIF" + std::string(3000, 'x') + "\r\n";
+}
+
 // The one host call that fails: the nth call of its kind in the given opening of path. Every pass
 // opens each listing afresh, so a listing's opening is the pass's number. A report is created,
 // closed and opened again: its writes belong to its second opening.
@@ -144,6 +152,20 @@ TEST(FailingStepTest, TheErrorReportNamesTheStepWhoseCallFailed) {
     EXPECT_EQ(program.runWithInput(row.input), row.error);
     EXPECT_TRUE(program.outputEndsWithReport(row.error, row.callSite));
   }
+}
+
+// The listing's second host read comes within a line, once its end test has found data: the
+// failure names the read.
+TEST(FailingStepTest, AHostReadWithinALineNamesTheRead) {
+  ProgramRun program;
+  program.streams.outputConsole = false;
+  program.dir.write("ONE.LST", crossingPieces("AAA"));
+  program.dir.write("TWO.LST", line("CCC"));
+  program.dir.files.failCallInOpening("ONE.LST", 1, Call::read, 2, FileFailure::notReady);
+
+  EXPECT_EQ(program.runWithInput(kBothNames), kDiskNotReady);
+  EXPECT_TRUE(program.outputEndsWithReport(kDiskNotReady, callsite::kUpload.readListing1));
+  EXPECT_EQ(program.report("UL.DAT"), line("AAA"));
 }
 
 }  // namespace

@@ -27,9 +27,10 @@ namespace {
 using Call = fakes::FakeFileSystem::Call;
 using host::FileFailure;
 
-// A listing line of 256 bytes with its CR LF: two fill a 512-byte block, so every second line
-// of a listing ends where a block ends and the end test after it reads the next block from the
-// host, and every third line reported writes a full block out at the report step.
+// A listing line of 256 bytes with its CR LF: 256 of them fill the 64 KiB piece that a listing
+// is read in, so a line ends where a piece ends and the end test after it reads the next piece
+// from the host; two fill a report's 512-byte block, so every third line reported writes a full
+// block out at the report step.
 std::string line(std::string_view key) {
   std::string text = std::string(key) + ".GIF";
   text.resize(254, ' ');
@@ -42,10 +43,19 @@ std::string lines(std::initializer_list<std::string_view> keys) {
   return text;
 }
 
+// Lines of blanks, which no pass reports: listing 1 passes over them, and a board's key that
+// begins with a blank sorts before every name (the upload pass) or is passed over.
+std::string blankLines(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += std::string(254, ' ') + "\r\n";
+  return text;
+}
+
 // Listing 1 lies in a directory, so that its opening asks the status of a path. Each pass reports
-// three lines or more and reads both listings past a block's end.
-const std::string kListing1 = lines({"A1", "A2", "A3", "M1", "M2", "M3", "Z1"});
-const std::string kListing2 = lines({"B1", "B2", "B3", "M1", "M2", "M3"});
+// three lines or more and reads both listings past a piece's end, which comes after M1 in
+// listing 1 and after B3 in listing 2.
+const std::string kListing1 = blankLines(252) + lines({"A1", "A2", "A3", "M1", "M2", "M3", "Z1"});
+const std::string kListing2 = blankLines(253) + lines({"B1", "B2", "B3", "M1", "M2", "M3"});
 constexpr std::string_view kNames = "SUB\\ONE.LST\rTWO.LST\r";
 constexpr std::array<std::string_view, 3> kReports{"UL.DAT", "DL.DAT", "COMMON.DAT"};
 

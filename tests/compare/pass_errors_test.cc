@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -221,6 +223,60 @@ TEST(PassErrorsTest, AFullDiskEndsTheRunAtTheStepThatWritesOut) {
     EXPECT_EQ(files.content("ONE.LST"), listing1);
     EXPECT_EQ(files.content("TWO.LST"), listing2);
     expectReports(files, c.ul, c.dl, c.common);
+  }
+}
+
+// Lines of blanks that fill the first bytes of a listing (0, or 2 and more) with their CR LF: no
+// pass reports them.
+std::string blankLines(std::size_t bytes) {
+  std::string text;
+  while (bytes > 0) {
+    std::size_t line = std::min<std::size_t>(bytes, 30000);
+    if (bytes - line == 1) --line;  // no line of 1 byte
+    text += std::string(line - 2, ' ') + "\r\n";
+    bytes -= line;
+  }
+  return text;
+}
+
+// Whether a listing line is too long does not depend on where it lies: in the first piece that
+// a listing is read in, across a piece's end, or with its CR LF at one. A line of listing 1 that
+// is read whole is an upload, one of listing 2 a download; a longer one fails at the upload
+// pass's read of its listing.
+TEST(PassErrorsTest, ALineLongerThanTheLongestFailsWhereverItLies) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (const std::size_t length : {std::size_t{32766}, std::size_t{40000}}) {
+    std::string line = "MMM.GIF";
+    line.resize(length, 'x');
+    std::vector<std::size_t> starts;
+    for (std::size_t start = 0; start < 2 * kPiece; start += 1021) starts.push_back(start);
+    for (const std::size_t piece : {kPiece, 2 * kPiece}) {
+      for (std::size_t before = 0; before <= 4; ++before) {
+        starts.push_back(piece - 2 + before);           // the line begins at the piece's end
+        starts.push_back(piece - length - 4 + before);  // its CR LF at the piece's end
+      }
+    }
+    for (const int listing : {1, 2}) {
+      for (const std::size_t start : starts) {
+        SCOPED_TRACE("listing " + std::to_string(listing) + ", " + std::to_string(length) +
+                     " bytes from byte " + std::to_string(start));
+        const std::string holding = blankLines(start) + line + "\r\nZZZ.GIF\r\n";
+        ProgramRun program;
+        program.streams.outputConsole = false;
+        program.dir.write("ONE.LST", listing == 1 ? holding : "ZZZ.GIF\r\n");
+        program.dir.write("TWO.LST", listing == 1 ? "ZZZ.GIF\r\n" : holding);
+        const int status = program.run("ONE.LST", "TWO.LST");
+        if (length > ChannelTable::kLongestLine) {
+          EXPECT_EQ(status, kIllegalFunctionCall);
+          EXPECT_TRUE(program.outputEndsWithReport(
+              kIllegalFunctionCall,
+              listing == 1 ? callsite::kUpload.readListing1 : callsite::kUpload.readListing2));
+        } else {
+          EXPECT_EQ(status, 0);
+          EXPECT_EQ(program.report(listing == 1 ? "UL.DAT" : "DL.DAT"), line + "\r\n");
+        }
+      }
+    }
   }
 }
 

@@ -1,12 +1,15 @@
 // Fuzzes the line reader of an input channel against a model that takes the bytes one at a time
-// by the line rules: every nextLine and atEnd gives what the model gives (the line, the answer or
-// the error), after as many host reads as the model makes, for disk files and devices, reads
-// that give fewer bytes than asked, and a failing read.
+// by the line rules: every read gives what the model gives (the line, the end of the data, or the
+// error and the step it is reported at: the end test's or the read's), after as many host reads
+// as the model makes, for disk files and devices, reads that give fewer bytes than asked, and a
+// failing read.
 //
-// Input: a flags byte (bit 0: the file is a device; bit 1: 32,760 bytes 'x' come before the
-// content, so that lines reach the longest a line may be), the number of the read that fails
-// (0: none), the failure's kind, a byte that chooses the reads' sizes (0: as many as asked), a
-// byte that chooses the order of nextLine and atEnd calls, and then the file's content.
+// Input: a flags byte (bit 0: the file is a device; bit 1: a short line and 32,760 bytes 'x' come
+// before the content, so that lines reach the longest a line may be, also in what one read gave;
+// bit 2: another channel has the file open too, so that a disk file is read in blocks, not pieces),
+// the number of the read that fails (0: none), the failure's kind, a byte that chooses the reads'
+// sizes (0: as many as asked), a byte that chooses which reads must find a line, and then the
+// file's content.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "runtime/channels/channel_table.h"
+#include "runtime/channels/file_channel.h"
 #include "runtime/errors/run_time_error.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_file_system.h"
@@ -51,18 +55,24 @@ struct ModelError {
   ErrorNumber number;
 };
 
-// The line rules, one byte at a time. A disk file is read a block of 512 bytes at a time, a
-// device one byte at a time; a read may give less, as sizes says.
+// The steps a read of a line is made at, as the listing reader sets them.
+constexpr std::uint16_t kEndTestStep = 0x0134;
+constexpr std::uint16_t kReadStep = 0x012C;
+
+// The line rules, one byte at a time. A disk file is read transferSize bytes at a time (a piece,
+// or a block when the file is shared), a device one byte at a time; a read may give less, as
+// sizes says.
 class LineModel {
  public:
   static constexpr char kCr = 0x0D;
   static constexpr char kLf = 0x0A;
   static constexpr char kEndMark = 0x1A;
 
-  LineModel(std::string data, bool isDevice, std::vector<std::size_t> sizes, int failingRead,
-            ErrorNumber failure)
+  LineModel(std::string data, bool isDevice, std::size_t transferSize,
+            std::vector<std::size_t> sizes, int failingRead, ErrorNumber failure)
       : data_(std::move(data)),
         isDevice_(isDevice),
+        transferSize_(isDevice ? 1 : transferSize),
         sizes_(std::move(sizes)),
         failingRead_(failingRead),
         failure_(failure) {}
@@ -121,7 +131,7 @@ class LineModel {
     if (at_ < readUpTo_) return true;
     ++reads_;
     if (reads_ == failingRead_) throw ModelError{failure_};
-    std::size_t count = std::min(isDevice_ ? 1 : FileChannel::kBufferSize, data_.size() - at_);
+    std::size_t count = std::min(transferSize_, data_.size() - at_);
     if (static_cast<std::size_t>(reads_) <= sizes_.size()) {
       count = std::min(count, sizes_[static_cast<std::size_t>(reads_) - 1]);
     }
@@ -135,6 +145,7 @@ class LineModel {
 
   std::string data_;
   bool isDevice_;
+  std::size_t transferSize_;
   std::vector<std::size_t> sizes_;  // the size limit of each read, from the first
   int failingRead_;
   ErrorNumber failure_;
@@ -144,16 +155,82 @@ class LineModel {
   int reads_ = 0;
 };
 
-// A line, an answer of atEnd, or an error.
-using Result = std::variant<std::string, bool, ErrorNumber>;
+struct Ended {
+  friend bool operator==(Ended, Ended) = default;
+};
+struct Failure {
+  ErrorNumber number;
+  std::uint16_t step;
+  friend bool operator==(Failure, Failure) = default;
+};
+// A line, the end of the data, or an error at its step.
+using Result = std::variant<std::string, Ended, Failure>;
 
-// What step gives, or the number of the error it raises as an Error (the model's or the reader's).
-template <typename Error, typename Step>
-Result outcomeOf(Step step) {
+// The model's read: the end test, at the caller's step (the read's, where a line must be there),
+// then the line at the read's step.
+Result modelRead(LineModel& model, NoLineLeft noLineLeft) {
+  const bool mustFind = noLineLeft == NoLineLeft::isAnError;
+  const std::uint16_t callersStep = mustFind ? kReadStep : kEndTestStep;
   try {
-    return step();
-  } catch (const Error& error) {
-    return error.number;
+    if (model.atEnd()) {
+      if (!mustFind) return Ended{};
+      return Failure{kInputPastEnd, callersStep};
+    }
+  } catch (const ModelError& error) {
+    return Failure{error.number, callersStep};
+  }
+  try {
+    return model.readLine();
+  } catch (const ModelError& error) {
+    return Failure{error.number, kReadStep};
+  }
+}
+
+Result channelRead(ChannelTable& channels, std::string& room, NoLineLeft noLineLeft) {
+  atStep(noLineLeft == NoLineLeft::isAnError ? kReadStep : kEndTestStep);
+  try {
+    const std::optional<std::string_view> line = channels.readLine(1, room, noLineLeft, kReadStep);
+    if (!line) return Ended{};
+    return std::string(*line);
+  } catch (const RunTimeError& error) {
+    return Failure{error.number, currentCallSite};
+  }
+}
+
+// Shortens the disk file's reads to sizes of 1 to 512 bytes drawn from the choice byte (a read
+// asks for a piece or a block), enough of them for every read there can be: those that take the
+// content, the one that finds the end and the one that fails. The sizes, from the first read.
+std::vector<std::size_t> shortenReads(FakeFileSystem& files, std::uint8_t sizeChoice,
+                                      std::size_t contentSize) {
+  std::vector<std::size_t> sizes;
+  Drawn drawn(sizeChoice);
+  for (std::size_t total = 0, extra = 0; extra < 2; extra += total >= contentSize ? 1 : 0) {
+    sizes.push_back(1 + drawn.next() % 512);
+    total += sizes.back();
+    files.shortenRead(static_cast<int>(sizes.size()), sizes.back());
+  }
+  return sizes;
+}
+
+// Reads channel 1 and the model alike until both have found the end thrice or an error ends the
+// program; each read takes a byte or finds the end, so the steps suffice.
+void readAgainstTheModel(ChannelTable& channels, const FakeFileSystem& files, LineModel& model,
+                         Drawn order, std::size_t contentSize) {
+  std::string room;  // kept from line to line, as the listing reader keeps it
+  int endsSeen = 0;
+  for (std::size_t step = 0; step < contentSize + 4 && endsSeen < 3; ++step) {
+    const NoLineLeft noLineLeft =
+        (order.next() & 3) == 0 ? NoLineLeft::isAnError : NoLineLeft::isTheEnd;
+    const Result expected = modelRead(model, noLineLeft);
+    const Result got = channelRead(channels, room, noLineLeft);
+    if (got != expected) fail("the reader and the model differ");
+    if (files.calls(FakeFileSystem::Call::read) != model.reads()) {
+      fail("the reader and the model read the host differently");
+    }
+    const auto* const failed = std::get_if<Failure>(&got);
+    // Any error but the end of the data ends the program.
+    if (failed != nullptr && failed->number != kInputPastEnd) return;
+    if (failed != nullptr || std::holds_alternative<Ended>(got)) ++endsSeen;
   }
 }
 
@@ -166,12 +243,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.size() < 5) return 0;
   const auto flags = static_cast<std::uint8_t>(input[0]);
   const bool isDevice = (flags & 1) != 0;
+  const bool shared = (flags & 4) != 0;
   const int failingRead = static_cast<unsigned char>(input[1]);
   const ReadFailure& failure =
       kReadFailures[static_cast<unsigned char>(input[2]) % std::size(kReadFailures)];
   const auto sizeChoice = static_cast<std::uint8_t>(input[3]);
   Drawn order(static_cast<unsigned char>(input[4]));
-  std::string content((flags & 2) != 0 ? 32760 : 0, 'x');
+  std::string content = (flags & 2) != 0 ? "x\r\n" + std::string(32760, 'x') : std::string();
   content.append(input.substr(5));
 
   FakeFileSystem files;
@@ -181,44 +259,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.addFile("IN", content);
   }
   if (failingRead != 0) files.failCall(FakeFileSystem::Call::read, failingRead, failure.failure);
-  // A read of a disk file asks for 512 bytes, of a device for 1: sizes up to 512 shorten only
-  // the disk file's reads.
-  std::vector<std::size_t> sizes;
-  if (sizeChoice != 0 && !isDevice) {
-    // Enough sizes for every read there can be: those that take the content, the one that
-    // finds the end and the one that fails.
-    // Read sizes of 1 to 512 bytes, drawn from the choice byte.
-    Drawn drawn(sizeChoice);
-    for (std::size_t total = 0, extra = 0; extra < 2; extra += total >= content.size() ? 1 : 0) {
-      sizes.push_back(1 + drawn.next() % 512);
-      total += sizes.back();
-      files.shortenRead(static_cast<int>(sizes.size()), sizes.back());
-    }
-  }
-  LineModel model(content, isDevice, sizes, failingRead,
-                  isDevice ? failure.onDevice : failure.onDisk);
+  const std::vector<std::size_t> sizes = sizeChoice != 0 && !isDevice
+                                             ? shortenReads(files, sizeChoice, content.size())
+                                             : std::vector<std::size_t>{};
+  LineModel model(content, isDevice, shared ? FileChannel::kBlockSize : FileChannel::kPieceSize,
+                  sizes, failingRead, isDevice ? failure.onDevice : failure.onDisk);
   ChannelTable channels(files);
+  if (shared) channels.openChannel("in", 2, ChannelMode::input);
   channels.openChannel("in", 1, ChannelMode::input);
-  std::string room;  // kept from line to line, as the listing reader keeps it
-
-  // Each call takes a byte or finds the end, so this reaches the end; it is looked at thrice.
-  int endsSeen = 0;
-  for (std::size_t step = 0; step < content.size() + 4 && endsSeen < 3; ++step) {
-    const bool askAtEnd = (order.next() & 3) == 0;
-    const Result expected = askAtEnd ? outcomeOf<ModelError>([&] { return model.atEnd(); })
-                                     : outcomeOf<ModelError>([&] { return model.readLine(); });
-    const Result got =
-        askAtEnd ? outcomeOf<RunTimeError>([&] { return channels.atEnd(1); })
-                 : outcomeOf<RunTimeError>([&] { return std::string(channels.nextLine(1, room)); });
-    if (got != expected) fail("the reader and the model differ");
-    if (files.calls(FakeFileSystem::Call::read) != model.reads()) {
-      fail("the reader and the model read the host differently");
-    }
-    // Any error but the end of the data ends the program.
-    if (std::holds_alternative<ErrorNumber>(got) && std::get<ErrorNumber>(got) != kInputPastEnd) {
-      break;
-    }
-    if (got == Result(kInputPastEnd) || got == Result(true)) ++endsSeen;
-  }
+  readAgainstTheModel(channels, files, model, order, content.size());
   return 0;
 }

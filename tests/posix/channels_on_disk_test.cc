@@ -71,16 +71,15 @@ TEST_F(OnDisk, ReadsLinesAcrossBuffersAndAgainAfterReopening) {
   for (int pass = 0; pass < 3; ++pass) {
     channels.openChannel("a.lst", 1, kIn);
     EXPECT_EQ(readLine(channels, 1), edge);
-    EXPECT_FALSE(channels.atEnd(1));
-    EXPECT_EQ(readLine(channels, 1), longLine);
+    EXPECT_EQ(lineOrEnd(channels, 1), longLine);
     EXPECT_EQ(readLine(channels, 1), "last");
-    EXPECT_TRUE(channels.atEnd(1));
+    EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
     channels.closeChannels({1});
   }
 }
 
-// The lines of a listing larger than the pieces the file system reads ahead, one of them with
-// its CR as the last byte of the first piece and its LF as the first of the next.
+// The lines of a listing larger than the pieces it is read in, one of them with its CR as the
+// last byte of the first piece and its LF as the first of the next.
 TEST_F(OnDisk, ReadsEveryLineOfAListingOfManyPieces) {
   std::vector<std::string> lines;
   std::string data;
@@ -99,17 +98,13 @@ TEST_F(OnDisk, ReadsEveryLineOfAListingOfManyPieces) {
   host::PosixFileSystem files(root_);
   ChannelTable channels(files);
   channels.openChannel("big.lst", 1, kIn);
-  std::string room;
-  for (const std::string& line : lines) {
-    ASSERT_FALSE(channels.atEnd(1));
-    ASSERT_EQ(channels.nextLine(1, room), line);
-  }
-  EXPECT_TRUE(channels.atEnd(1));
+  for (const std::string& line : lines) ASSERT_EQ(lineOrEnd(channels, 1), line);
+  EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
   channels.closeAllChannels();
 }
 
 // A listing opened on a file that a report already has open reads what the report writes out,
-// as soon as its buffer of 512 bytes is used up: no bytes read ahead stand in for them.
+// as soon as its buffer of 512 bytes is used up: no bytes read far ahead stand in for them.
 TEST_F(OnDisk, AListingOpenedOnAReportsFileReadsWhatTheReportWroteOut) {
   std::string old;
   for (int i = 0; i < 100; ++i) old += "old line\r\n";  // 1,000 bytes, 10 a line
@@ -118,14 +113,13 @@ TEST_F(OnDisk, AListingOpenedOnAReportsFileReadsWhatTheReportWroteOut) {
   ChannelTable channels(files);
   channels.openChannel("x.dat", 3, kOut);
   channels.openChannel("x.dat", 1, kIn);
-  std::string room;
-  EXPECT_EQ(channels.nextLine(1, room), "old line");
+  EXPECT_EQ(readLine(channels, 1), "old line");
   // The first write-out cuts the file and writes 512 bytes of the new line.
   channels.writeLine(3, std::string(600, 'n'));
   int read = 1;
   std::string last;
-  while (!channels.atEnd(1)) {
-    last = std::string(channels.nextLine(1, room));
+  while (const auto line = lineOrEnd(channels, 1)) {
+    last = *line;
     ++read;
   }
   // The buffer held bytes 0 to 511: lines 2 to 51 and "ol" of line 52, after which the file
@@ -188,7 +182,7 @@ TEST_F(OnDisk, DevicesAndFifosMoveBytesUnchanged) {
   channels.openChannel("nul", 3, kOut);  // a device is never cut, so /dev/null stays usable
   channels.writeLine(3, "gone");
   channels.openChannel("nul", 1, kIn);
-  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
   channels.closeAllChannels();
 
   // No reader at the other end: the open does not wait.
@@ -212,7 +206,7 @@ TEST_F(OnDisk, DevicesAndFifosMoveBytesUnchanged) {
   ASSERT_EQ(::write(writer, "x\x1Ay\r\n", 5), 5);
   ::close(writer);
   EXPECT_EQ(readLine(channels, 1), "x\x1Ay");
-  EXPECT_TRUE(channels.atEnd(1));
+  EXPECT_EQ(lineOrEnd(channels, 1), std::nullopt);
   channels.closeAllChannels();
 }
 

@@ -77,7 +77,8 @@ class PosixFileSystemTest : public DiskDirectoryTest {
   }
 };
 
-// The read-ahead must never show a reader bytes older than the file's.
+// A reader never meets bytes older than the file's: what another handle gathered for the file is
+// written out before the read.
 TEST_F(PosixFileSystemTest, ReadersSeeWhatAnotherHandleWrote) {
   PosixFileSystem files(root_);
   FileHandle reader = -1;
@@ -92,28 +93,6 @@ TEST_F(PosixFileSystemTest, ReadersSeeWhatAnotherHandleWrote) {
   ASSERT_EQ(files.cutAtPosition(writer), FileFailure::none);
   ASSERT_EQ(files.read(reader, bytes, 4, count), FileFailure::none);
   EXPECT_EQ(count, 0u);  // the file was cut after the 4th byte
-  EXPECT_EQ(files.close(reader), FileFailure::none);
-  EXPECT_EQ(files.close(writer), FileFailure::none);
-}
-
-// Rather than skip the bytes it held, a reader that cannot step back over them fails.
-TEST_F(PosixFileSystemTest, AReaderThatLosesItsPlaceFailsItsReads) {
-  PosixFileSystem files(root_);
-  FileHandle reader = -1;
-  FileHandle writer = -1;
-  ASSERT_NO_FATAL_FAILURE(openReaderAndWriter(files, reader, writer));
-  char bytes[4] = {};
-  std::size_t count = 0;
-  // An empty pipe in the reader's place, which no seek can step back in (ESPIPE).
-  int pipeEnds[2] = {-1, -1};
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  ASSERT_EQ(::dup2(pipeEnds[0], reader), reader);
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
-  ASSERT_EQ(files.write(writer, "XY", 2, count), FileFailure::none);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(files.read(reader, bytes, 4, count), FileFailure::other) << "read " << attempt;
-  }
   EXPECT_EQ(files.close(reader), FileFailure::none);
   EXPECT_EQ(files.close(writer), FileFailure::none);
 }
@@ -133,37 +112,6 @@ TEST_F(PosixFileSystemTest, ThePulseWritesOutWhatWasGatheredOnceTheIntervalHasPa
   pulse.beat();
   EXPECT_EQ(content("UL.DAT"), "AAA.GIF\r\n");
   EXPECT_EQ(files.close(writer), FileFailure::none);
-}
-
-// In place, a reader gets the rest of what is read ahead at once, a piece of 64 KiB at a time,
-// and reads of either kind go on where the last one stopped.
-TEST_F(PosixFileSystemTest, ReadInPlaceHandsOutWhatIsReadAhead) {
-  std::string data;
-  for (int i = 0; data.size() < 2 * 65536 + 100; ++i) data += static_cast<char>('a' + i % 23);
-  data.resize(2 * 65536 + 100);
-  put("F", data);
-  PosixFileSystem files(root_);
-  FileHandle reader = -1;
-  ASSERT_EQ(files.openForReading("F", reader), FileFailure::none);
-  char block[512];
-  std::string got;
-  // Each step: a read of a block (true) or one in place, and the count it must give.
-  const std::pair<bool, std::size_t> steps[] = {{true, 2}, {false, 65536 - 2}, {false, 65536},
-                                                {true, 7}, {false, 100 - 7},   {false, 0},
-                                                {true, 0}};
-  for (const auto& [ofABlock, expected] : steps) {
-    const char* held = block;
-    std::size_t count = 0;
-    if (ofABlock) {
-      ASSERT_EQ(files.read(reader, block, expected == 0 ? 1 : expected, count), FileFailure::none);
-    } else {
-      ASSERT_EQ(files.readInPlace(reader, block, sizeof block, held, count), FileFailure::none);
-    }
-    EXPECT_EQ(count, expected);
-    got.append(held, count);
-  }
-  EXPECT_EQ(got, data);
-  EXPECT_EQ(files.close(reader), FileFailure::none);
 }
 
 TEST_F(PosixFileSystemTest, ListsAndTellsKinds) {

@@ -68,7 +68,7 @@ TEST_F(WriteGatheringTest, EveryWriteOutIsInTheFileForAReaderAndAtTheClosing) {
       // A reader opened now sees every block written out so far, and only those.
       channels.openChannel("ul.dat", 1, ChannelMode::input);
       std::string seen;
-      while (!channels.atEnd(1)) seen += readLine(channels, 1) + "\r\n";
+      while (const auto line = lineOrEnd(channels, 1)) seen += *line + "\r\n";
       channels.closeChannels({1});
       const std::size_t whole = writtenOut(expected.size());
       // The last line may be cut by the block end: compare what the blocks hold.
