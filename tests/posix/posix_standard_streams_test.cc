@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/child_signals.h"
+
 namespace twolist::host {
 namespace {
 
@@ -95,6 +97,7 @@ TEST(PosixStandardStreamsTest, NonBlockingStandardOutputGetsEveryByteOnce) {
   ASSERT_EQ(::pipe(ends), 0);
   const pid_t child = ::fork();
   if (child == 0) {
+    takeDefaultSignals();
     ::dup2(ends[1], STDOUT_FILENO);
     ::close(ends[0]);
     ::close(ends[1]);

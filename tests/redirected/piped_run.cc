@@ -35,7 +35,6 @@ PipedRun::PipedRun(const ScratchDirectory& dir, Limits limits) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err, 2);
-    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
     if (limits.fileSize) {
       const rlimit limit{*limits.fileSize, *limits.fileSize};
       setrlimit(RLIMIT_FSIZE, &limit);

@@ -35,6 +35,7 @@ class PipedRun {
   bool readUntil(std::string_view text);
   // Everything read so far.
   const std::string& output() const { return output_; }
+  pid_t pid() const { return child_; }
 
   void write(std::string_view bytes);
   void closeInput();

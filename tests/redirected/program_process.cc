@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_signals.h"
 #include "tests/support/program_environment.h"
 
 namespace twolist {
@@ -29,6 +30,7 @@ pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& str
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    takeDefaultSignals();
     setsid();
     if (chdir(directory.c_str()) != 0 || !streams()) _exit(126);
     execve(argv[0], argv.data(), env.data());

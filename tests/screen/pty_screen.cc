@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "tests/support/child_signals.h"
+
 namespace twolist {
 namespace {
 
@@ -75,6 +77,7 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
     throw std::runtime_error("forkpty failed");
   }
   if (child_ == 0) {
+    takeDefaultSignals();
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (start == Start::job) {
       const pid_t job = fork();

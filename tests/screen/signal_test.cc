@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "tests/screen/screen_test.h"
+#include "tests/support/child_signals.h"
 #include "tests/support/terminal_mode.h"
 
 namespace twolist {
@@ -152,6 +155,21 @@ std::vector<SignalCase> signalCases() {
     }
   }
   return cases;
+}
+
+// Started under nohup or as a background job, a test ignores SIGHUP, SIGINT and SIGQUIT: what it
+// starts on the terminal, as the first program or as a job, has nothing ignored or blocked.
+TEST_F(SignalTest, WhatATestStartsTakesTheSignalsOfAShellWhateverTheTestHas) {
+  const SignalsOfABackgroundJob background;
+  for (const PtyScreen::Start start : {PtyScreen::Start::sessionLeader, PtyScreen::Start::job}) {
+    SCOPED_TRACE(start == PtyScreen::Start::job ? "as a job" : "as the first program");
+    screen_ = std::make_unique<PtyScreen>(
+        std::vector<std::string>{"/bin/grep", "^Sig[IB]", "/proc/self/status"}, dir_.path(),
+        std::vector<std::string>{}, TerminalSetup{}, start);
+    ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
+    EXPECT_THAT(ignoredAndBlockedMasks(screen().row(1) + "\n" + screen().row(2)),
+                ::testing::MatchesRegex("SigIgn 0+, SigBlk 0+"));
+  }
 }
 
 class EndingSignalTest : public SignalTest, public ::testing::WithParamInterface<SignalCase> {};
