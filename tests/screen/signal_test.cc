@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -49,12 +48,21 @@ termios modeOf(const std::string& saved) {
   return mode;
 }
 
-// The state letter of a process ('T' while stopped), or 0 once it is gone.
+// The state letter of a process ('T' while stopped), or 0 once it is gone. The process may be
+// reaped between the open and a read (ESRCH): any failure counts as gone.
 char stateOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? '\0' : text[close + 2];
+  const int stat = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+  if (stat < 0) return '\0';
+  std::string text;
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = ::read(stat, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(stat);
+  const std::size_t nameEnd = text.rfind(')');
+  if (got < 0 || nameEnd == std::string::npos || nameEnd + 2 >= text.size()) return '\0';
+  return text[nameEnd + 2];
 }
 
 bool within(const std::function<bool()>& condition) {
