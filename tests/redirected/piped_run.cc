@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 #include "tests/redirected/program_process.h"
@@ -75,7 +75,7 @@ bool PipedRun::readUntil(std::string_view text) {
   return true;
 }
 
-void PipedRun::write(std::string_view bytes) {
+void PipedRun::write(std::string_view bytes) const {
   while (!bytes.empty()) {
     const ssize_t n = ::write(input_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

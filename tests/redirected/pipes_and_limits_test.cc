@@ -1,11 +1,10 @@
 // Whole runs through pipes and under a file-size limit: printing never holds a driving program
 // back and never fails, and a report that may not grow ends with "Disk full" at its step.
 
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <string>
 

@@ -20,10 +20,12 @@ pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& str
   std::vector<std::string> words = {TWOLIST_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::vector<std::string> environment = programEnvironment();
   std::vector<char*> env;
+  env.reserve(environment.size() + 1);
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
 

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -113,7 +113,7 @@ class SignalTest : public ScreenTest {
     dir_.write("board.lst", "ZZZ.GIF\r\n");
   }
   // Every byte written to the slow listing has been read.
-  bool slowListingDrained() {
+  bool slowListingDrained() const {
     return within([&] {
       int waiting = -1;
       return ioctl(fifo_, FIONREAD, &waiting) == 0 && waiting == 0;

@@ -4,10 +4,9 @@
 // inherits SIGHUP, or SIGINT and SIGQUIT, ignored, and the program keeps a signal ignored at
 // start ignored on purpose: a test that sends one would then wait in vain.
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <string>
 #include <string_view>
 
