@@ -157,6 +157,31 @@ Result outcomeOf(Step step) {
   }
 }
 
+// Puts content in place as IN, a disk file or a device, whose failingRead-th read fails (0:
+// none). A read of a disk file asks for 512 bytes, of a device for 1: the disk file's reads are
+// shortened to sizes of 1 to 512 bytes drawn from sizeChoice (0: as asked). Gives the sizes,
+// enough for every read there can be: those that take the content, the one that finds the end
+// and the one that fails.
+std::vector<std::size_t> putListing(FakeFileSystem& files, const std::string& content,
+                                    bool isDevice, int failingRead, FileFailure failure,
+                                    std::uint8_t sizeChoice) {
+  if (isDevice) {
+    files.addDevice("IN", content);
+  } else {
+    files.addFile("IN", content);
+  }
+  if (failingRead != 0) files.failCall(FakeFileSystem::Call::read, failingRead, failure);
+  std::vector<std::size_t> sizes;
+  if (sizeChoice == 0 || isDevice) return sizes;
+  Drawn drawn(sizeChoice);
+  for (std::size_t total = 0, extra = 0; extra < 2; extra += total >= content.size() ? 1 : 0) {
+    sizes.push_back(1 + drawn.next() % 512);
+    total += sizes.back();
+    files.shortenRead(static_cast<int>(sizes.size()), sizes.back());
+  }
+  return sizes;
+}
+
 }  // namespace
 }  // namespace twolist
 
@@ -175,26 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   content.append(input.substr(5));
 
   FakeFileSystem files;
-  if (isDevice) {
-    files.addDevice("IN", content);
-  } else {
-    files.addFile("IN", content);
-  }
-  if (failingRead != 0) files.failCall(FakeFileSystem::Call::read, failingRead, failure.failure);
-  // A read of a disk file asks for 512 bytes, of a device for 1: sizes up to 512 shorten only
-  // the disk file's reads.
-  std::vector<std::size_t> sizes;
-  if (sizeChoice != 0 && !isDevice) {
-    // Enough sizes for every read there can be: those that take the content, the one that
-    // finds the end and the one that fails.
-    // Read sizes of 1 to 512 bytes, drawn from the choice byte.
-    Drawn drawn(sizeChoice);
-    for (std::size_t total = 0, extra = 0; extra < 2; extra += total >= content.size() ? 1 : 0) {
-      sizes.push_back(1 + drawn.next() % 512);
-      total += sizes.back();
-      files.shortenRead(static_cast<int>(sizes.size()), sizes.back());
-    }
-  }
+  const std::vector<std::size_t> sizes =
+      putListing(files, content, isDevice, failingRead, failure.failure, sizeChoice);
   LineModel model(content, isDevice, sizes, failingRead,
                   isDevice ? failure.onDevice : failure.onDisk);
   ChannelTable channels(files);

@@ -62,164 +62,163 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-const std::vector<DecodeCase>& decodeCases() {
-  constexpr bool more = true;
-  constexpr bool last = false;
-  static const std::vector<DecodeCase> cases = {
-      // Plain bytes.
-      {"a", more, byte('a'), 1},
-      {"\r", more, byte(13), 1},
-      {"\x03", more, byte(3), 1},
-      {"\t", more, byte(9), 1},
-      {"\x08", more, byte(8), 1},
-      {"\x7f", more, byte(8), 1},                     // the erase byte is Backspace
-      {"\x7f", more, byte(127), 1, Setup::eraseIs8},  // ... and 127 is typed when it is not
-      {"\x08", more, byte(8), 1, Setup::eraseIs8},
-      {std::string("\0", 1), more, named(KeyName::ctrl2), 1},
-      {"ab", more, byte('a'), 1},
-      // Esc alone is only known when nothing more may come.
-      {"\x1b", more, std::nullopt, 0},
-      {"\x1b", last, byte(27), 1},
-      {"\x1b\x1b", more, std::nullopt, 0},
-      {"\x1b\x1b", last, byte(27), 1},
-      {"\x1b\x1bx", more, byte(27), 1},
-      // Cursor keys, CSI and SS3.
-      {"\x1b[A", more, named(KeyName::up), 3},
-      {"\x1b[B", more, named(KeyName::down), 3},
-      {"\x1b[C", more, named(KeyName::right), 3},
-      {"\x1b[D", more, named(KeyName::left), 3},
-      {"\x1bOA", more, named(KeyName::up), 3},
-      {"\x1bOD", more, named(KeyName::left), 3},
-      {"\x1b[Dx", more, named(KeyName::left), 3},
-      {"\x1b[", more, std::nullopt, 0},
-      {"\x1b[1;5", more, std::nullopt, 0},
-      // Home and End in all their forms.
-      {"\x1b[H", more, named(KeyName::home), 3},
-      {"\x1b[F", more, named(KeyName::end), 3},
-      {"\x1bOH", more, named(KeyName::home), 3},
-      {"\x1bOF", more, named(KeyName::end), 3},
-      {"\x1b[1~", more, named(KeyName::home), 4},
-      {"\x1b[4~", more, named(KeyName::end), 4},
-      {"\x1b[7~", more, named(KeyName::home), 4},
-      {"\x1b[8~", more, named(KeyName::end), 4},
-      // Ins, Del, PgUp, PgDn.
-      {"\x1b[2~", more, named(KeyName::insert), 4},
-      {"\x1b[3~", more, named(KeyName::del), 4},
-      {"\x1b[5~", more, named(KeyName::pageUp), 4},
-      {"\x1b[6~", more, named(KeyName::pageDown), 4},
-      // F1 to F12.
-      {"\x1bOP", more, named(KeyName::function, 1), 3},
-      {"\x1bOS", more, named(KeyName::function, 4), 3},
-      {"\x1b[11~", more, named(KeyName::function, 1), 5},
-      {"\x1b[14~", more, named(KeyName::function, 4), 5},
-      {"\x1b[15~", more, named(KeyName::function, 5), 5},
-      {"\x1b[17~", more, named(KeyName::function, 6), 5},
-      {"\x1b[21~", more, named(KeyName::function, 10), 5},
-      {"\x1b[23~", more, named(KeyName::function, 11), 5},
-      {"\x1b[24~", more, named(KeyName::function, 12), 5},
-      {"\x1b[[A", more, named(KeyName::function, 1), 4},
-      {"\x1b[[E", more, named(KeyName::function, 5), 4},
-      {"\x1b[[", more, std::nullopt, 0},
-      {"\x1b[2", more, std::nullopt, 0},
-      // Shift-Tab.
-      {"\x1b[Z", more, named(KeyName::shiftTab), 3},
-      // Ctrl with the cursor keys (xterm's modifier parameter, rxvt's own forms).
-      {"\x1b[1;5D", more, named(KeyName::ctrlLeft), 6},
-      {"\x1b[1;5C", more, named(KeyName::ctrlRight), 6},
-      {"\x1b[1;5A", more, named(KeyName::ctrlUp), 6},
-      {"\x1b[1;5B", more, named(KeyName::ctrlDown), 6},
-      {"\x1b[1;5H", more, named(KeyName::ctrlHome), 6},
-      {"\x1b[1;5F", more, named(KeyName::ctrlEnd), 6},
-      {"\x1b[5;5~", more, named(KeyName::ctrlPageUp), 6},
-      {"\x1b[6;5~", more, named(KeyName::ctrlPageDown), 6},
-      {"\x1b[7^", more, named(KeyName::ctrlHome), 4},
-      {"\x1b[8^", more, named(KeyName::ctrlEnd), 4},
-      {"\x1bOd", more, named(KeyName::ctrlLeft), 3},
-      {"\x1bOc", more, named(KeyName::ctrlRight), 3},
-      // Shift with a cursor key is the plain key, as on a PC keyboard; Ctrl+Shift is Ctrl.
-      {"\x1b[1;2D", more, named(KeyName::left), 6},
-      {"\x1b[1;6D", more, named(KeyName::ctrlLeft), 6},
-      {"\x1b[3;2~", more, named(KeyName::del), 6},
-      {"\x1b[2$", more, named(KeyName::insert), 4},
-      {"\x1b[a", more, named(KeyName::up), 3},
-      {"\x1b[5@", more, named(KeyName::ctrlPageUp), 4},
-      // Other modifiers on cursor keys are ignored, whole.
-      {"\x1b[1;3C", more, named(KeyName::ignored), 6},
-      {"\x1b[3;5~", more, named(KeyName::ignored), 6},
-      // Function keys with any modifier.
-      {"\x1b[1;2P", more, named(KeyName::modifiedFunction, 1), 6},
-      {"\x1b[15;5~", more, named(KeyName::modifiedFunction, 5), 7},
-      {"\x1b[24;3~", more, named(KeyName::modifiedFunction, 12), 7},
-      {"\x1bO5P", more, named(KeyName::modifiedFunction, 1), 4},
-      {"\x1b[11^", more, named(KeyName::modifiedFunction, 1), 5},
-      {"\x1b[25~", more, named(KeyName::modifiedFunction, 13), 5},
-      // Alt with a letter, a digit, minus or equals.
-      {"\x1bx", more, named(KeyName::alt, 'x'), 2},
-      {"\x1bX", more, named(KeyName::alt, 'X'), 2},
-      {"\x1b"
-       "5",
-       more, named(KeyName::alt, '5'), 2},
-      {"\x1b-", more, named(KeyName::alt, '-'), 2},
-      {"\x1b=", more, named(KeyName::alt, '='), 2},
-      {"\x1bO", last, named(KeyName::alt, 'O'), 2},
-      {"\x1bO", more, std::nullopt, 0},
-      // Other Alt keys and unknown sequences are ignored and taken whole.
-      {"\x1b\r", more, named(KeyName::ignored), 2},
-      {"\x1b[", last, named(KeyName::ignored), 2},
-      {"\x1b[1;5", last, named(KeyName::ignored), 5},
-      {"\x1b[E", more, named(KeyName::ignored), 3},
-      {"\x1b[99~", more, named(KeyName::ignored), 5},
-      {"\x1b[<0;3;4M", more, named(KeyName::ignored), 9},
-      {"\x1b[?1;2c", more, named(KeyName::ignored), 7},
-      {"\x1b[12 q", more, named(KeyName::ignored), 6},
-      {"\x1b[1\r", more, named(KeyName::ignored), 3},    // cut short: the CR is the next key
-      {"\x1b\x1b[A", more, named(KeyName::ignored), 4},  // rxvt's Alt-Up
-      {"\x1b\x1b[", more, std::nullopt, 0},
-      // A final byte must come among the first 32 bytes; else those 32 are garbage, not a key,
-      // and what follows them is read afresh, however the reads split the bytes.
-      {"\x1b[" + std::string(28, '0') + "1~", more, named(KeyName::home), 32},
-      {"\x1b[" + std::string(29, '0') + "1~", more, named(KeyName::ignored), 32},
-      {"\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 32},
-      {"\x1b[" + std::string(30, '1'), more, named(KeyName::ignored), 32},
-      {"\x1b[" + std::string(29, '1'), more, std::nullopt, 0},
-      {"\x1b[" + std::string(29, '1'), last, named(KeyName::ignored), 31},
-      {"\x1b[1;" + std::string(29, ' ') + "q", more, named(KeyName::ignored), 32},
-      {"\x1b\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 33},
-      {"\x1b\xc3\xa9", more, named(KeyName::ignored), 3},
-      // Typed characters beyond ASCII: their code page 437 byte, or refused.
-      {"\xc3\xa9", more, byte(0x82), 2},                   // e acute
-      {"\xe2\x95\x94", more, byte(0xC9), 3},               // a box corner
-      {"\xe2\x98\xba", more, byte(0x01), 3},               // the smiling face
-      {"\xc2\xa0", more, byte(0xFF), 2},                   // no-break space
-      {"\xe2\x82\xac", more, named(KeyName::refused), 3},  // the euro sign has no byte
-      {"\xf0\x9f\x98\x80", more, named(KeyName::refused), 4},
-      {"\xe2\x95", more, std::nullopt, 0},
-      {"\xe2\x95", last, named(KeyName::refused), 2},
-      {"\xe2"
-       "a",
-       more, named(KeyName::refused), 1},  // broken: 'a' is the next key
-      {"\x80", more, named(KeyName::refused), 1},
-      {"\xe0\x80\x80", more, named(KeyName::refused), 3},  // overlong
-      {"\xc0\x81", more, named(KeyName::refused), 1},      // never a lead byte
-      {"\xed\xa0\x80", more, named(KeyName::refused), 3},  // a surrogate
-      {"\xc3\xa9", more, named(KeyName::refused), 1, Setup::ascii},
-      {"\xe9", more, named(KeyName::refused), 1, Setup::ascii},
-      {"\x1b[A", more, named(KeyName::up), 3, Setup::ascii},
-      // The terminal's own sequences add forms and win where they differ.
-      {"\x1b[M", more, named(KeyName::function, 1), 3, Setup::withTerminfo},
-      {"\x1b[1~", more, named(KeyName::insert), 4, Setup::withTerminfo},
-      {"\x1b[3", more, std::nullopt, 0, Setup::withTerminfo},
-      {"\x1b[30~", more, named(KeyName::end), 5, Setup::withTerminfo},
-      {"\x1b[A", more, named(KeyName::up), 3, Setup::withTerminfo},
-      {"\x08", more, byte(8), 1, Setup::withTerminfo},
-      {"\x1b", last, byte(27), 1, Setup::withTerminfo},
-      {"\x1b[M", more, named(KeyName::ignored), 3},  // without them, not a key
-  };
-  return cases;
-}
+// Whether more bytes may come after those of a case, or none will.
+constexpr bool more = true;
+constexpr bool last = false;
+
+const std::vector<DecodeCase> kDecodeCases = {
+    // Plain bytes.
+    {"a", more, byte('a'), 1},
+    {"\r", more, byte(13), 1},
+    {"\x03", more, byte(3), 1},
+    {"\t", more, byte(9), 1},
+    {"\x08", more, byte(8), 1},
+    {"\x7f", more, byte(8), 1},                     // the erase byte is Backspace
+    {"\x7f", more, byte(127), 1, Setup::eraseIs8},  // ... and 127 is typed when it is not
+    {"\x08", more, byte(8), 1, Setup::eraseIs8},
+    {std::string("\0", 1), more, named(KeyName::ctrl2), 1},
+    {"ab", more, byte('a'), 1},
+    // Esc alone is only known when nothing more may come.
+    {"\x1b", more, std::nullopt, 0},
+    {"\x1b", last, byte(27), 1},
+    {"\x1b\x1b", more, std::nullopt, 0},
+    {"\x1b\x1b", last, byte(27), 1},
+    {"\x1b\x1bx", more, byte(27), 1},
+    // Cursor keys, CSI and SS3.
+    {"\x1b[A", more, named(KeyName::up), 3},
+    {"\x1b[B", more, named(KeyName::down), 3},
+    {"\x1b[C", more, named(KeyName::right), 3},
+    {"\x1b[D", more, named(KeyName::left), 3},
+    {"\x1bOA", more, named(KeyName::up), 3},
+    {"\x1bOD", more, named(KeyName::left), 3},
+    {"\x1b[Dx", more, named(KeyName::left), 3},
+    {"\x1b[", more, std::nullopt, 0},
+    {"\x1b[1;5", more, std::nullopt, 0},
+    // Home and End in all their forms.
+    {"\x1b[H", more, named(KeyName::home), 3},
+    {"\x1b[F", more, named(KeyName::end), 3},
+    {"\x1bOH", more, named(KeyName::home), 3},
+    {"\x1bOF", more, named(KeyName::end), 3},
+    {"\x1b[1~", more, named(KeyName::home), 4},
+    {"\x1b[4~", more, named(KeyName::end), 4},
+    {"\x1b[7~", more, named(KeyName::home), 4},
+    {"\x1b[8~", more, named(KeyName::end), 4},
+    // Ins, Del, PgUp, PgDn.
+    {"\x1b[2~", more, named(KeyName::insert), 4},
+    {"\x1b[3~", more, named(KeyName::del), 4},
+    {"\x1b[5~", more, named(KeyName::pageUp), 4},
+    {"\x1b[6~", more, named(KeyName::pageDown), 4},
+    // F1 to F12.
+    {"\x1bOP", more, named(KeyName::function, 1), 3},
+    {"\x1bOS", more, named(KeyName::function, 4), 3},
+    {"\x1b[11~", more, named(KeyName::function, 1), 5},
+    {"\x1b[14~", more, named(KeyName::function, 4), 5},
+    {"\x1b[15~", more, named(KeyName::function, 5), 5},
+    {"\x1b[17~", more, named(KeyName::function, 6), 5},
+    {"\x1b[21~", more, named(KeyName::function, 10), 5},
+    {"\x1b[23~", more, named(KeyName::function, 11), 5},
+    {"\x1b[24~", more, named(KeyName::function, 12), 5},
+    {"\x1b[[A", more, named(KeyName::function, 1), 4},
+    {"\x1b[[E", more, named(KeyName::function, 5), 4},
+    {"\x1b[[", more, std::nullopt, 0},
+    {"\x1b[2", more, std::nullopt, 0},
+    // Shift-Tab.
+    {"\x1b[Z", more, named(KeyName::shiftTab), 3},
+    // Ctrl with the cursor keys (xterm's modifier parameter, rxvt's own forms).
+    {"\x1b[1;5D", more, named(KeyName::ctrlLeft), 6},
+    {"\x1b[1;5C", more, named(KeyName::ctrlRight), 6},
+    {"\x1b[1;5A", more, named(KeyName::ctrlUp), 6},
+    {"\x1b[1;5B", more, named(KeyName::ctrlDown), 6},
+    {"\x1b[1;5H", more, named(KeyName::ctrlHome), 6},
+    {"\x1b[1;5F", more, named(KeyName::ctrlEnd), 6},
+    {"\x1b[5;5~", more, named(KeyName::ctrlPageUp), 6},
+    {"\x1b[6;5~", more, named(KeyName::ctrlPageDown), 6},
+    {"\x1b[7^", more, named(KeyName::ctrlHome), 4},
+    {"\x1b[8^", more, named(KeyName::ctrlEnd), 4},
+    {"\x1bOd", more, named(KeyName::ctrlLeft), 3},
+    {"\x1bOc", more, named(KeyName::ctrlRight), 3},
+    // Shift with a cursor key is the plain key, as on a PC keyboard; Ctrl+Shift is Ctrl.
+    {"\x1b[1;2D", more, named(KeyName::left), 6},
+    {"\x1b[1;6D", more, named(KeyName::ctrlLeft), 6},
+    {"\x1b[3;2~", more, named(KeyName::del), 6},
+    {"\x1b[2$", more, named(KeyName::insert), 4},
+    {"\x1b[a", more, named(KeyName::up), 3},
+    {"\x1b[5@", more, named(KeyName::ctrlPageUp), 4},
+    // Other modifiers on cursor keys are ignored, whole.
+    {"\x1b[1;3C", more, named(KeyName::ignored), 6},
+    {"\x1b[3;5~", more, named(KeyName::ignored), 6},
+    // Function keys with any modifier.
+    {"\x1b[1;2P", more, named(KeyName::modifiedFunction, 1), 6},
+    {"\x1b[15;5~", more, named(KeyName::modifiedFunction, 5), 7},
+    {"\x1b[24;3~", more, named(KeyName::modifiedFunction, 12), 7},
+    {"\x1bO5P", more, named(KeyName::modifiedFunction, 1), 4},
+    {"\x1b[11^", more, named(KeyName::modifiedFunction, 1), 5},
+    {"\x1b[25~", more, named(KeyName::modifiedFunction, 13), 5},
+    // Alt with a letter, a digit, minus or equals.
+    {"\x1bx", more, named(KeyName::alt, 'x'), 2},
+    {"\x1bX", more, named(KeyName::alt, 'X'), 2},
+    {"\x1b"
+     "5",
+     more, named(KeyName::alt, '5'), 2},
+    {"\x1b-", more, named(KeyName::alt, '-'), 2},
+    {"\x1b=", more, named(KeyName::alt, '='), 2},
+    {"\x1bO", last, named(KeyName::alt, 'O'), 2},
+    {"\x1bO", more, std::nullopt, 0},
+    // Other Alt keys and unknown sequences are ignored and taken whole.
+    {"\x1b\r", more, named(KeyName::ignored), 2},
+    {"\x1b[", last, named(KeyName::ignored), 2},
+    {"\x1b[1;5", last, named(KeyName::ignored), 5},
+    {"\x1b[E", more, named(KeyName::ignored), 3},
+    {"\x1b[99~", more, named(KeyName::ignored), 5},
+    {"\x1b[<0;3;4M", more, named(KeyName::ignored), 9},
+    {"\x1b[?1;2c", more, named(KeyName::ignored), 7},
+    {"\x1b[12 q", more, named(KeyName::ignored), 6},
+    {"\x1b[1\r", more, named(KeyName::ignored), 3},    // cut short: the CR is the next key
+    {"\x1b\x1b[A", more, named(KeyName::ignored), 4},  // rxvt's Alt-Up
+    {"\x1b\x1b[", more, std::nullopt, 0},
+    // A final byte must come among the first 32 bytes; else those 32 are garbage, not a key,
+    // and what follows them is read afresh, however the reads split the bytes.
+    {"\x1b[" + std::string(28, '0') + "1~", more, named(KeyName::home), 32},
+    {"\x1b[" + std::string(29, '0') + "1~", more, named(KeyName::ignored), 32},
+    {"\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 32},
+    {"\x1b[" + std::string(30, '1'), more, named(KeyName::ignored), 32},
+    {"\x1b[" + std::string(29, '1'), more, std::nullopt, 0},
+    {"\x1b[" + std::string(29, '1'), last, named(KeyName::ignored), 31},
+    {"\x1b[1;" + std::string(29, ' ') + "q", more, named(KeyName::ignored), 32},
+    {"\x1b\x1b[" + std::string(40, '1'), more, named(KeyName::ignored), 33},
+    {"\x1b\xc3\xa9", more, named(KeyName::ignored), 3},
+    // Typed characters beyond ASCII: their code page 437 byte, or refused.
+    {"\xc3\xa9", more, byte(0x82), 2},                   // e acute
+    {"\xe2\x95\x94", more, byte(0xC9), 3},               // a box corner
+    {"\xe2\x98\xba", more, byte(0x01), 3},               // the smiling face
+    {"\xc2\xa0", more, byte(0xFF), 2},                   // no-break space
+    {"\xe2\x82\xac", more, named(KeyName::refused), 3},  // the euro sign has no byte
+    {"\xf0\x9f\x98\x80", more, named(KeyName::refused), 4},
+    {"\xe2\x95", more, std::nullopt, 0},
+    {"\xe2\x95", last, named(KeyName::refused), 2},
+    {"\xe2"
+     "a",
+     more, named(KeyName::refused), 1},  // broken: 'a' is the next key
+    {"\x80", more, named(KeyName::refused), 1},
+    {"\xe0\x80\x80", more, named(KeyName::refused), 3},  // overlong
+    {"\xc0\x81", more, named(KeyName::refused), 1},      // never a lead byte
+    {"\xed\xa0\x80", more, named(KeyName::refused), 3},  // a surrogate
+    {"\xc3\xa9", more, named(KeyName::refused), 1, Setup::ascii},
+    {"\xe9", more, named(KeyName::refused), 1, Setup::ascii},
+    {"\x1b[A", more, named(KeyName::up), 3, Setup::ascii},
+    // The terminal's own sequences add forms and win where they differ.
+    {"\x1b[M", more, named(KeyName::function, 1), 3, Setup::withTerminfo},
+    {"\x1b[1~", more, named(KeyName::insert), 4, Setup::withTerminfo},
+    {"\x1b[3", more, std::nullopt, 0, Setup::withTerminfo},
+    {"\x1b[30~", more, named(KeyName::end), 5, Setup::withTerminfo},
+    {"\x1b[A", more, named(KeyName::up), 3, Setup::withTerminfo},
+    {"\x08", more, byte(8), 1, Setup::withTerminfo},
+    {"\x1b", last, byte(27), 1, Setup::withTerminfo},
+    {"\x1b[M", more, named(KeyName::ignored), 3},  // without them, not a key
+};
 
 TEST(KeyDecoderTest, DecodesTheKeysOfTheLineEditor) {
-  for (const DecodeCase& c : decodeCases()) {
+  for (const DecodeCase& c : kDecodeCases) {
     const KeyDecoder decoder = decoderFor(c.setup);
     const std::optional<DecodedKey> decoded = decoder.decode(bytesOf(c.bytes), c.moreMayCome);
     if (!c.key) {
@@ -247,8 +246,6 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersWhole) {
     int cursorStyle = 0;
     Key key = named(KeyName::ignored);
   };
-  constexpr bool more = true;
-  constexpr bool last = false;
   constexpr std::string_view kXtermAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
   const AnswerCase cases[] = {
       {"\x1bP1$r2 q\x1b\\", more, TerminalAnswer::cursorStyle, 10, 2},
@@ -295,7 +292,7 @@ TEST(KeyDecoderTest, TakesTheTerminalsAnswersWhole) {
 // The terminal decodes what it has read so far, with more to come: a key decided on the first
 // bytes of a case must be the case's own key, or the keys would depend on where reads split.
 TEST(KeyDecoderTest, DecidesTheSameKeyOnEveryPrefixThatDecides) {
-  for (const DecodeCase& c : decodeCases()) {
+  for (const DecodeCase& c : kDecodeCases) {
     if (!c.moreMayCome || !c.key) continue;
     const KeyDecoder decoder = decoderFor(c.setup);
     const std::span<const std::uint8_t> bytes = bytesOf(c.bytes);
