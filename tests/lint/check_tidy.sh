@@ -28,8 +28,8 @@ log=$1/clang-tidy.log
 # One source with the compile commands of its build. The GCC-only warning and link-time
 # optimisation options of the Release build mean nothing to clang. The analyser follows the
 # program's paths in depth; through a test it follows them shallow (callees of a few statements
-# only), as a deep analysis there goes down every assertion macro into GoogleTest, for 25 times
-# the time and nothing of the project's.
+# only), as a deep analysis there goes down every assertion macro into GoogleTest, for up to 25
+# times the time and nothing of the project's.
 tidy_one() {
   local depth=()
   [[ $1 == "$source_dir"/tests/* ]] &&
@@ -56,11 +56,15 @@ if [ -n "$sizes" ]; then
   # Each function over the limit with its length as clang-tidy counts it (from the line of the
   # opening brace), as "  path:line name: N lines".
   awk -v root="$source_dir/" '
-    /readability-function-size/ { split($0, at, ": error: function \047"); split(at[2], name, "\047")
-                                  place = at[1]; sub(root, "", place); sub(/:[0-9]+$/, "", place) }
+    /readability-function-size/ {
+      split($0, at, ": error: function \047"); split(at[2], name, "\047")
+      place = at[1]; sub(root, "", place); sub(/:[0-9]+$/, "", place)
+    }
     /lines including whitespace/ && place != "" {
-      match($0, /note: [0-9]+ lines/); print "  " place " " name[1] ": " substr($0, RSTART + 6, RLENGTH - 6)
-      place = "" }' "$log" | sort -u
+      match($0, /note: [0-9]+ lines/)
+      print "  " place " " name[1] ": " substr($0, RSTART + 6, RLENGTH - 6)
+      place = ""
+    }' "$log" | sort -u
   echo "function size: $(wc -l <<<"$sizes") function(s) of 50 lines or more, above"
 fi
 [ -z "$findings" ] || exit 1
