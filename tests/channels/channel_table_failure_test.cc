@@ -41,6 +41,48 @@ struct Outcome {
   std::size_t handles = 0;
 };
 
+// A step made ready to run: the channel it is about and the call that takes it.
+struct ReadyStep {
+  int channel = 1;
+  std::function<void()> action;
+};
+
+// The steps that open a channel: the open is the action.
+ReadyStep opening(Step step, ChannelTable& channels) {
+  switch (step) {
+    case Step::openInSub: return {1, [&] { channels.openChannel("sub\\a.txt", 1, kIn); }};
+    case Step::openOutput: return {3, [&] { channels.openChannel("out.txt", 3, kOut); }};
+    case Step::openNewOutput: return {3, [&] { channels.openChannel("new.txt", 3, kOut); }};
+    case Step::openDevice: return {1, [&] { channels.openChannel("tty", 1, kIn); }};
+    default:  // Step::openInput
+      return {1, [&] { channels.openChannel("in.txt", 1, kIn); }};
+  }
+}
+
+// Opens what the step needs; the opening steps are left to opening().
+ReadyStep prepare(Step step, ChannelTable& channels) {
+  const auto open = [&](const char* name, int channel, ChannelMode mode) {
+    channels.openChannel(name, channel, mode);
+    return channel;
+  };
+  switch (step) {
+    case Step::readDisk: return {open("in.txt", 1, kIn), [&] { readLine(channels, 1); }};
+    case Step::readDevice: return {open("tty", 1, kIn), [&] { readLine(channels, 1); }};
+    case Step::writeOutDisk:
+      open("out.txt", 3, kOut);
+      channels.writeLine(3, std::string(510, 'x'));
+      return {3, [&] { channels.writeLine(3, "y"); }};
+    case Step::writeOutDevice: return {open("prn", 2, kOut), [&] { channels.writeLine(2, "z"); }};
+    case Step::closeOutput:
+      open("out.txt", 3, kOut);
+      channels.writeLine(3, "abc");
+      return {3, [&] { channels.closeChannels({3}); }};
+    case Step::closeInput: return {open("in.txt", 1, kIn), [&] { channels.closeChannels({1}); }};
+    case Step::closeDevice: return {open("tty", 1, kIn), [&] { channels.closeChannels({1}); }};
+    default: return opening(step, channels);
+  }
+}
+
 // Prepares the step, makes the n-th call of the kind within the step fail, and runs the step.
 Outcome run(Step step, Call call, int nth, FileFailure failure) {
   FakeFileSystem files;
@@ -50,62 +92,15 @@ Outcome run(Step step, Call call, int nth, FileFailure failure) {
   files.addDevice("TTY", "typed\r\n");
   files.addDevice("PRN");
   ChannelTable channels(files);
-  int channel = 1;
-  std::function<void()> action;
-  switch (step) {
-    case Step::openInput: action = [&] { channels.openChannel("in.txt", 1, kIn); }; break;
-    case Step::openInSub: action = [&] { channels.openChannel("sub\\a.txt", 1, kIn); }; break;
-    case Step::openOutput:
-      channel = 3;
-      action = [&] { channels.openChannel("out.txt", 3, kOut); };
-      break;
-    case Step::openNewOutput:
-      channel = 3;
-      action = [&] { channels.openChannel("new.txt", 3, kOut); };
-      break;
-    case Step::openDevice: action = [&] { channels.openChannel("tty", 1, kIn); }; break;
-    case Step::readDisk:
-      channels.openChannel("in.txt", 1, kIn);
-      action = [&] { readLine(channels, 1); };
-      break;
-    case Step::readDevice:
-      channels.openChannel("tty", 1, kIn);
-      action = [&] { readLine(channels, 1); };
-      break;
-    case Step::writeOutDisk:
-      channel = 3;
-      channels.openChannel("out.txt", 3, kOut);
-      channels.writeLine(3, std::string(510, 'x'));
-      action = [&] { channels.writeLine(3, "y"); };
-      break;
-    case Step::writeOutDevice:
-      channel = 2;
-      channels.openChannel("prn", 2, kOut);
-      action = [&] { channels.writeLine(2, "z"); };
-      break;
-    case Step::closeOutput:
-      channel = 3;
-      channels.openChannel("out.txt", 3, kOut);
-      channels.writeLine(3, "abc");
-      action = [&] { channels.closeChannels({3}); };
-      break;
-    case Step::closeInput:
-      channels.openChannel("in.txt", 1, kIn);
-      action = [&] { channels.closeChannels({1}); };
-      break;
-    case Step::closeDevice:
-      channels.openChannel("tty", 1, kIn);
-      action = [&] { channels.closeChannels({1}); };
-      break;
-  }
+  const ReadyStep ready = prepare(step, channels);
   files.failCall(call, files.calls(call) + nth, failure);
   Outcome outcome;
   try {
-    action();
+    ready.action();
   } catch (const RunTimeError& error) {
     outcome.error = error.number;
   }
-  outcome.stillOpen = channels.isOpen(channel);
+  outcome.stillOpen = channels.isOpen(ready.channel);
   outcome.handles = files.openHandles();
   return outcome;
 }

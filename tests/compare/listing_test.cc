@@ -138,7 +138,7 @@ TEST(ListingKeyTest, PackedKeysOrderAsTheKeysDo) {
     Listing b{kListing2Channel, {}, {}};
     for (const auto& [keyA, orderA] : read) {
       for (const auto& [keyB, orderB] : read) {
-        SCOPED_TRACE("\"" + keyA + "\" and \"" + keyB + "\"");
+        SCOPED_TRACE(::testing::Message() << '"' << keyA << "\" and \"" << keyB << '"');
         a.keyOrder = orderA;
         b.keyOrder = orderB;
         EXPECT_EQ(sameKey(a, b), keyA == keyB);

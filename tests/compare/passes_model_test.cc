@@ -21,7 +21,7 @@ struct Entry {
   std::string key;
 };
 
-std::string cutAtPoint(std::string key) { return key.substr(0, key.find('.')); }
+std::string cutAtPoint(const std::string& key) { return key.substr(0, key.find('.')); }
 
 // Listing 1: lines led by a blank give no entry; the 8-byte key loses its trailing blanks.
 std::vector<Entry> entriesOfListing1(const std::vector<std::string>& lines) {
@@ -37,6 +37,7 @@ std::vector<Entry> entriesOfListing1(const std::vector<std::string>& lines) {
 
 std::vector<Entry> entriesOfListing2(const std::vector<std::string>& lines) {
   std::vector<Entry> entries;
+  entries.reserve(lines.size());
   for (const std::string& line : lines) entries.push_back({line, cutAtPoint(line.substr(0, 8))});
   return entries;
 }
@@ -144,8 +145,9 @@ TEST(PassesModelTest, ReportsOfGeneratedSortedListingsMatchTheModel) {
     const std::vector<std::string> lines2 = generatedListing(random, false);
     const std::string file1 = fileOf(lines1, endLastLine(random));
     const std::string file2 = fileOf(lines2, endLastLine(random));
-    SCOPED_TRACE("round " + std::to_string(round) + "\nlisting 1:\n" + file1 + "\nlisting 2:\n" +
-                 file2);
+    SCOPED_TRACE(::testing::Message() << "round " << round << "\nlisting 1:\n"
+                                      << file1 << "\nlisting 2:\n"
+                                      << file2);
     const Reports expected = modelReports(lines1, lines2);
 
     ProgramRun program;

@@ -188,7 +188,7 @@ ResolvedName checkLookup(const Setup& setup, const std::string& path) {
   plain.reversed = false;
   FakeFileSystem files;
   build(files, plain, false);
-  const ResolvedName resolved = resolveName(files, path);
+  ResolvedName resolved = resolveName(files, path);
   FakeFileSystem turned;
   build(turned, plain, false);
   turned.reverseListings();

@@ -2,7 +2,7 @@
 # cpack -G DEB makes a package that names its run-time dependencies and its configured
 # maintainer, holds the program and its documents under /usr (the manual page as configured, the
 # copyright file with the text of LICENSE, the changelog of this version), and whose program,
-# unpacked into a temporary root, compares the samples.
+# unpacked into a temporary root, compares the samples, also as the packaged README says.
 #   debian_package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION REVISION MAINTAINER
 # shellcheck source=tests/install/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -44,4 +44,5 @@ newest=$(gzip -dc "$doc/changelog.Debian.gz" | head -n 1)
 [ "$("$root/usr/bin/twolist" --version)" = "twolist $version" ] ||
   fail "the unpacked twolist does not give version $version"
 compare_samples "$root/usr/bin/twolist" "$doc/examples"
+check_installed_readme "$doc/README.md" /usr/share/doc/twolist "$root/usr/bin" "$root"
 finish

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # cmake --install puts the program, the manual page, the README and the sample listings in place,
-# and the installed program compares the installed samples.
+# and the installed program compares the installed samples, also as the installed README says.
 #   install_tree_test.sh CMAKE BUILD_DIR
 # shellcheck source=tests/install/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -18,4 +18,5 @@ cmp -s "$build/twolist.1" <(gzip -dc "$prefix/share/man/man1/twolist.1.gz") ||
   fail "the installed manual page is not the configured one"
 
 compare_samples "$prefix/bin/twolist" "$prefix/share/doc/twolist/examples"
+check_installed_readme "$prefix/share/doc/twolist/README.md" "$prefix/share/doc/twolist" "$prefix/bin"
 finish

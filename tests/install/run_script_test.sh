@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run on a machine without the build tools: it installs what it lacks as ./check does (apt-get,
-# through sudo when not root, a clear message otherwise), then builds and starts the program.
+# through sudo when not root, a clear message otherwise), then builds and starts the program,
+# saying once on standard error that it builds, and nothing when there is nothing to build.
 # The machine is made up: a PATH of every system command but the compilers, CMake and Ninja, a
 # stub apt-get that "installs" a package by linking the real tool in, stubs of id and sudo. The
 # copy of ./run builds a small stand-in project, so that the test stays quick.
@@ -73,6 +74,13 @@ EOF
   fi
   local stub
   for stub in id sudo apt-get; do [ -f "$stubs/$stub" ] && chmod +x "$stubs/$stub"; done
+  run_again "$name"
+}
+
+# run_again NAME: runs the copy of ./run again on the machine of case NAME, its build kept.
+run_again() {
+  local stubs=$scratch/$1
+  rm -f "$stubs/calls"
   status=0
   (cd "$scratch" && PATH="$stubs:$system" timeout 120 "$project/run" a b \
      >"$stubs/out" 2>"$stubs/err") || status=$?
@@ -82,7 +90,12 @@ EOF
 expect() {  # expect NAME CONDITION-HOLDS MESSAGE
   "$2" || fail "$1: $3 (status $status; output: $out; errors: $err; calls: $calls)"
 }
-started() { [ "$status" -eq 0 ] && [ "$out" = "stand-in a b" ]; }
+# Started, after one line that says it builds, as its last line on standard error.
+building="Building twolist (the log is $project/build/run.log) ..."
+started() {
+  [ "$status" -eq 0 ] && [ "$out" = "stand-in a b" ] &&
+    [ "$(grep -c '^Building' <<<"$err")" -eq 1 ] && [[ $err == *"$building" ]]
+}
 refused() { [ "$status" -eq 1 ] && [ -z "$out" ] && [ ! -e "$project/build/release" ]; }
 
 all_install="install -y -qq g++ cmake ninja-build"
@@ -116,4 +129,15 @@ expect noapt refused "did not stop without apt-get"
 run_case present 1000 no none g++ cmake ninja
 expect present started "did not build and start the program with every tool there"
 [ -z "$calls" ] || fail "present: something was installed: $calls"
+
+# Nothing to build: the program starts and nothing else is said.
+run_again present
+[ "$status" -eq 0 ] && [ "$out" = "stand-in a b" ] && [ -z "$err" ] ||
+  fail "built: the program did not start silently (status $status; output: $out; errors: $err)"
+# A changed source: it says so again, once.
+# (Dated a little ahead, so that the file system's clock granularity cannot hide the change.)
+echo '// changed' >>"$project/main.cc"
+touch -d "@$(($(date +%s) + 2))" "$project/main.cc"
+run_again present
+expect changed started "did not say once that it builds a changed source"
 finish

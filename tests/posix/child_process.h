@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/child_signals.h"
+
 namespace twolist {
 
 struct ChildRun {
@@ -18,14 +20,16 @@ struct ChildRun {
   int status = 0;    // how the child ended, as waitpid tells
 };
 
-// Runs action (returning a std::string) in a child process without core dumps; the child ends
-// with exit code 0 once action returns, unless action has ended it.
+// Runs action (returning a std::string) in a child process without core dumps, with the signals
+// as a shell hands them over; the child ends with exit code 0 once action returns, unless action
+// has ended it.
 template <typename Action>
 ChildRun inChild(Action action) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {"no pipe", -1};
   const pid_t child = ::fork();
   if (child == 0) {
+    takeDefaultSignals();
     ::close(pipeFds[0]);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);

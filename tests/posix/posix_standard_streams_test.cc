@@ -17,6 +17,8 @@
 
 #include "runtime/host/system.h"
 
+#include "tests/support/child_signals.h"
+
 namespace twolist::host {
 namespace {
 
@@ -112,6 +114,7 @@ TEST(PosixStandardStreamsTest, NonBlockingStandardOutputGetsEveryByteOnce) {
     ASSERT_EQ(::pipe(ends), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+      takeDefaultSignals();
       ::dup2(ends[1], STDOUT_FILENO);
       ::close(ends[0]);
       ::close(ends[1]);

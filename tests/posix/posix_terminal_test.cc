@@ -237,7 +237,7 @@ TEST(PosixTerminalTest, NoByteOfAnAnswerIsAKey) {
     const char* name;
     std::vector<std::string> pieces;  // each read on its own, after the wait
     std::string giveBack;
-    std::string typed = "";  // the keys among the pieces
+    std::string typed{};  // the keys among the pieces
   };
   const Case cases[] = {
       {"longer than any key", {"\x1bP1$r" + longText + "\x1b\\\x1b[?62c"}, "\x1b[0 q\x1b[?25h"},

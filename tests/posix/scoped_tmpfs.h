@@ -8,13 +8,15 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace twolist {
 
 class ScopedTmpfs {
  public:
   // options as mount(8) takes them, e.g. "size=16k".
-  ScopedTmpfs(const std::string& directory, const std::string& options) : directory_(directory) {
+  ScopedTmpfs(std::string directory, const std::string& options)
+      : directory_(std::move(directory)) {
     mounted_ = ::mount("tmpfs", directory_.c_str(), "tmpfs", 0, options.c_str()) == 0;
     if (!mounted_) error_ = std::strerror(errno);
   }

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 #include "tests/redirected/program_process.h"
@@ -35,7 +35,6 @@ PipedRun::PipedRun(const ScratchDirectory& dir, Limits limits) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err, 2);
-    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
     if (limits.fileSize) {
       const rlimit limit{*limits.fileSize, *limits.fileSize};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -81,7 +80,7 @@ bool PipedRun::readUntil(std::string_view text) {
   return true;
 }
 
-void PipedRun::write(std::string_view bytes) {
+void PipedRun::write(std::string_view bytes) const {
   while (!bytes.empty()) {
     const ssize_t n = ::write(input_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

@@ -36,8 +36,9 @@ class PipedRun {
   bool readUntil(std::string_view text);
   // Everything read so far.
   const std::string& output() const { return output_; }
+  pid_t pid() const { return child_; }
 
-  void write(std::string_view bytes);
+  void write(std::string_view bytes) const;
   void closeInput();
   // The reader goes away: later writes of the program find no reader.
   void closeOutput();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "compare/call_sites.h"
 #include "runtime/errors/error_number.h"
 #include "tests/redirected/piped_run.h"
+#include "tests/support/child_signals.h"
 #include "tests/support/report_address.h"
 #include "tests/support/worked_example.h"
 
@@ -41,6 +43,19 @@ TEST_F(PipesAndLimitsTest, AProgramAtTheOtherEndSeesEachPromptBeforeItMustAnswer
   EXPECT_EQ(run.waitForExit(), 0) << run.output();
   EXPECT_TRUE(run.output().ends_with(kClosing)) << run.output();
   WorkedExample::expectReports(dir_);
+}
+
+// A test started under nohup or as a background job ignores SIGHUP, SIGINT and SIGQUIT; the
+// program it drives does not inherit that, and ends by the signal as it would from a shell.
+TEST_F(PipesAndLimitsTest, AnEndingSignalEndsTheRunWhateverTheTestIgnores) {
+  const SignalsOfABackgroundJob background;
+  for (const int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    PipedRun run(dir_);
+    ASSERT_TRUE(run.readUntil(kPrompt1)) << run.output();
+    ASSERT_EQ(::kill(run.pid(), signal), 0);
+    EXPECT_EQ(run.waitForExit(), -signal) << run.output();
+  }
 }
 
 // As with `twolist | head -c 100`: the reader takes the start of the output and goes away.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_signals.h"
 #include "tests/support/program_environment.h"
 
 namespace twolist {
@@ -20,17 +21,20 @@ pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& str
   std::vector<std::string> words = {TWOLIST_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::vector<std::string> environment = programEnvironment();
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   std::vector<char*> env;
+  env.reserve(environment.size() + 1);
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    takeDefaultSignals();
     setsid();
     if (chdir(directory.c_str()) != 0 || !streams()) _exit(126);
     execve(argv[0], argv.data(), env.data());

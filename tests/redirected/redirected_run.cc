@@ -1,11 +1,11 @@
 #include "tests/redirected/redirected_run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 
 #include "tests/redirected/program_process.h"
 

@@ -3,14 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "tests/support/child_signals.h"
 
 namespace twolist {
 namespace {
@@ -35,9 +37,34 @@ void appendUtf8(std::string& out, char32_t c) {
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// In the session leader's child: forks the job, which returns as the terminal's foreground
+// process group, while this process waits for it and ends as it ends. Exec-safe calls only.
+void becomeForegroundJob() {
+  const pid_t job = fork();
+  if (job < 0) _exit(125);
+  if (job > 0) {
+    // Like a shell, this parent takes no part in the job and ends as it ends; it does not
+    // wait for stops.
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  setpgid(0, 0);
+  // Still in the background until the call is through: SIGTTOU held back lets it through.
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace
@@ -48,17 +75,7 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
       columns_(setup.columns),
       answersStatusQueries_(setup.answersStatusQueries),
       answersQueries_(setup.answersQueries) {
-  vterm_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, &PtyScreen::onOutput, this);
-  screen_ = vterm_obtain_screen(vterm_);
-  callbacks_.settermprop = &PtyScreen::onTermProp;
-  callbacks_.bell = &PtyScreen::onBell;
-  // The callbacks go in before the reset, which reports the starting cursor properties.
-  vterm_screen_set_callbacks(screen_, &callbacks_, this);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
-  vterm_input_write(vterm_, setup.before.data(), setup.before.size());
+  setUpTerminal(setup.before);
 
   // Everything the child needs is made before the fork: only exec-safe calls follow it.
   std::vector<std::string> args = argv;
@@ -76,32 +93,27 @@ PtyScreen::PtyScreen(const std::vector<std::string>& argv, const std::filesystem
     throw std::runtime_error("forkpty failed");
   }
   if (child_ == 0) {
+    takeDefaultSignals();
     if (chdir(directory.c_str()) != 0) _exit(126);
-    if (start == Start::job) {
-      const pid_t job = fork();
-      if (job < 0) _exit(125);
-      if (job > 0) {
-        // Like a shell, this parent takes no part in the job and ends as it ends; it does not
-        // wait for stops.
-        int status = 0;
-        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
-        }
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-      }
-      setpgid(0, 0);
-      // Still in the background until the call is through: SIGTTOU held back lets it through.
-      sigset_t ttou;
-      sigset_t previous;
-      sigemptyset(&ttou);
-      sigaddset(&ttou, SIGTTOU);
-      sigprocmask(SIG_BLOCK, &ttou, &previous);
-      tcsetpgrp(STDIN_FILENO, getpgrp());
-      sigprocmask(SIG_SETMASK, &previous, nullptr);
-    }
+    if (start == Start::job) becomeForegroundJob();
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+void PtyScreen::setUpTerminal(const std::string& before) {
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &PtyScreen::onOutput, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  callbacks_.settermprop = &PtyScreen::onTermProp;
+  callbacks_.bell = &PtyScreen::onBell;
+  // The callbacks go in before the reset, which reports the starting cursor properties.
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+  vterm_input_write(vterm_, before.data(), before.size());
 }
 
 PtyScreen::~PtyScreen() {
@@ -199,7 +211,7 @@ termios PtyScreen::mode() const {
   return now;
 }
 
-void PtyScreen::setMode(const termios& mode) { tcsetattr(master_, TCSANOW, &mode); }
+void PtyScreen::setMode(const termios& mode) const { tcsetattr(master_, TCSANOW, &mode); }
 
 void PtyScreen::press(VTermKey key, VTermModifier modifiers) {
   // Taken apart from the replies, so that a terminal that answers nothing still sends its keys.

@@ -84,7 +84,7 @@ class PtyScreen {
   // The terminal's mode now, as the program's side of it has it; setMode changes it as a shell
   // does when it takes the terminal back from a stopped job.
   termios mode() const;
-  void setMode(const termios& mode);
+  void setMode(const termios& mode) const;
   // What this terminal sends for a key, in the keyboard modes the program has set.
   void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
   // The bytes a press of key would send now, not sent.
@@ -126,6 +126,8 @@ class PtyScreen {
   static int onBell(void* user);
   static void onOutput(const char* bytes, std::size_t length, void* user);
 
+  // The emulated terminal, shown what it was sent before the program starts.
+  void setUpTerminal(const std::string& before);
   void readAvailable(std::chrono::milliseconds timeout);
   void writeAll(std::string_view bytes);
 

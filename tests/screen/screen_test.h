@@ -71,7 +71,7 @@ class ScreenTest : public ::testing::Test {
   PtyScreen& startInShell(const std::string& script, const TerminalSetup& setup = {},
                           PtyScreen::Start start = PtyScreen::Start::sessionLeader) {
     std::vector<std::string> env = programEnvironment();
-    env.push_back("PATH=/usr/bin:/bin");
+    env.emplace_back("PATH=/usr/bin:/bin");
     env.push_back(std::string("BIN=") + TWOLIST_BINARY);
     screen_ = std::make_unique<PtyScreen>(std::vector<std::string>{"/bin/sh", "-c", script},
                                           dir_.path(), env, setup, start);

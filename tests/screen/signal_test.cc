@@ -7,21 +7,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/screen/screen_test.h"
+#include "tests/support/child_signals.h"
 #include "tests/support/terminal_mode.h"
 
 namespace twolist {
@@ -46,12 +48,21 @@ termios modeOf(const std::string& saved) {
   return mode;
 }
 
-// The state letter of a process ('T' while stopped), or 0 once it is gone.
+// The state letter of a process ('T' while stopped), or 0 once it is gone. The process may be
+// reaped between the open and a read (ESRCH): any failure counts as gone.
 char stateOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? '\0' : text[close + 2];
+  const int stat = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+  if (stat < 0) return '\0';
+  std::string text;
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = ::read(stat, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(stat);
+  const std::size_t nameEnd = text.rfind(')');
+  if (got < 0 || nameEnd == std::string::npos || nameEnd + 2 >= text.size()) return '\0';
+  return text[nameEnd + 2];
 }
 
 bool within(const std::function<bool()>& condition) {
@@ -102,7 +113,7 @@ class SignalTest : public ScreenTest {
     dir_.write("board.lst", "ZZZ.GIF\r\n");
   }
   // Every byte written to the slow listing has been read.
-  bool slowListingDrained() {
+  bool slowListingDrained() const {
     return within([&] {
       int waiting = -1;
       return ioctl(fifo_, FIONREAD, &waiting) == 0 && waiting == 0;
@@ -152,6 +163,21 @@ std::vector<SignalCase> signalCases() {
     }
   }
   return cases;
+}
+
+// Started under nohup or as a background job, a test ignores SIGHUP, SIGINT and SIGQUIT: what it
+// starts on the terminal, as the first program or as a job, has nothing ignored or blocked.
+TEST_F(SignalTest, WhatATestStartsTakesTheSignalsOfAShellWhateverTheTestHas) {
+  const SignalsOfABackgroundJob background;
+  for (const PtyScreen::Start start : {PtyScreen::Start::sessionLeader, PtyScreen::Start::job}) {
+    SCOPED_TRACE(start == PtyScreen::Start::job ? "as a job" : "as the first program");
+    screen_ = std::make_unique<PtyScreen>(
+        std::vector<std::string>{"/bin/grep", "^Sig[IB]", "/proc/self/status"}, dir_.path(),
+        std::vector<std::string>{}, TerminalSetup{}, start);
+    ASSERT_EQ(screen().waitForExit(), 0) << screen().dump();
+    EXPECT_THAT(ignoredAndBlockedMasks(screen().row(1) + "\n" + screen().row(2)),
+                ::testing::MatchesRegex("SigIgn 0+, SigBlk 0+"));
+  }
 }
 
 class EndingSignalTest : public SignalTest, public ::testing::WithParamInterface<SignalCase> {};
