@@ -46,10 +46,13 @@ TEST(ListingTidierTest, ListingsAndTheirTidyCopies) {
       {"a name padded as in a directory listing is joined; one without extension ends in a point",
        "SUNSET   GIF     67002 12-01-90   9:30a\r\nreadme           120 12-01-90\r\n"
        "A B      JPG 5\r\nLONGNAME GIF 1\r\nwords   and more\r\n",
-       {"A B.JPG 5", "LONGNAME.GIF 1", "README.           120 12-01-90",
-        "SUNSET.GIF     67002 "
-        "12-01-90   9:30a",
-        "WORDS.   and more"}},
+       {
+           "A B.JPG 5",
+           "LONGNAME.GIF 1",
+           "README.           120 12-01-90",
+           "SUNSET.GIF     67002 12-01-90   9:30a",
+           "WORDS.   and more",
+       }},
       {"sorted by the key, in byte order; entries of one key keep their order",
        "sunset.gif\r\nBEACH.JPG 2\r\n_X.GIF\r\nBEACH.GIF 1\r\nZEBRA.GIF\r\nbeach.gif 3\r\n",
        {"BEACH.JPG 2", "BEACH.GIF 1", "BEACH.GIF 3", "SUNSET.GIF", "ZEBRA.GIF", "_X.GIF"}},

@@ -10,13 +10,17 @@ source_dir=$(cd "$1" && pwd)
 shift
 command -v clang-tidy >/dev/null || { echo "clang-tidy is not installed (./check installs it)" >&2; exit 1; }
 
+# The allocation interposer of the tests defines the C library's malloc family under the C
+# library's own names, which the naming checks take for faults of its own: it is left out.
+interposer=$source_dir/tests/support/failing_allocation.cc
 # The project's sources in each build's compile commands (CMake writes one "file" a line), each
 # once, the largest first so that the slowest start early.
 sources() {
   local build
   for build in "$@"; do
     sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
-      grep "^$source_dir/" | grep -v "^$source_dir/build/" | sed "s|\$|	$build|"
+      grep "^$source_dir/" | grep -v "^$source_dir/build/" | grep -v -x -F "$interposer" |
+      sed "s|\$|	$build|"
   done | sort -s -t '	' -k1,1 -u | while IFS='	' read -r file build; do
     printf '%s\t%s\t%s\n' "$(wc -c <"$file")" "$file" "$build"
   done | sort -rn | cut -f2,3

@@ -22,8 +22,8 @@ class LocaleVariables {
     setenv(name, value, 1);
   }
   ~LocaleVariables() {
-    for (std::size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i]) {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      if (saved_.at(i)) {
         setenv(kNames[i], saved_[i]->c_str(), 1);
       } else {
         unsetenv(kNames[i]);

@@ -50,17 +50,14 @@ TEST(ListingCommandsTest, NoControlByteOfANameReachesStandardError) {
   }
   const RedirectedRun made = RedirectedRun::of(dir, "", {"--make-listing", "pics"});
   EXPECT_EQ(made.status, 0);
+  const auto leftOut = [](const std::string& quoted) {
+    return "twolist: left out " + quoted + ": holds a control character, which a name may not hold";
+  };
   EXPECT_EQ(linesOf(made.errors, "\n"),
             (std::vector<std::string>{
-                "twolist: left out $'\\033''[2J'$'\\033'']0;PWNED'$'\\007''.GIF': holds a control "
-                "character, which a name may not hold",
-                "twolist: left out 'back'$'\\r''over.gif': holds a control character, which a "
-                "name may not hold",
-                "twolist: left out 'del'$'\\177''.gif': holds a control character, which a name "
-                "may not hold",
-                "twolist: left out 'new'$'\\n''line.gif': holds a control character, which a name "
-                "may not hold",
-                "twolist: 4 files left out of the listing"}));
+                leftOut("$'\\033''[2J'$'\\033'']0;PWNED'$'\\007''.GIF'"),
+                leftOut("'back'$'\\r''over.gif'"), leftOut("'del'$'\\177''.gif'"),
+                leftOut("'new'$'\\n''line.gif'"), "twolist: 4 files left out of the listing"}));
   const RedirectedRun folder = RedirectedRun::of(dir, "", {"--make-listing", "\x1B]0;x\a"});
   EXPECT_EQ(folder.errors,
             "twolist: cannot read the folder $'\\033'']0;x'$'\\007': no such folder\n");

@@ -1,7 +1,6 @@
 #include "tests/redirected/shell_run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "tests/redirected/program_process.h"
+#include "tests/support/child_signals.h"
 #include "tests/support/program_environment.h"
 
 namespace twolist {
@@ -24,6 +24,7 @@ ShellRun runInShell(const ScratchDirectory& dir, const std::string& command) {
   environment.push_back("PATH=" + std::filesystem::path(TWOLIST_BINARY).parent_path().string() +
                         ":/usr/bin:/bin");
   std::vector<char*> env;
+  env.reserve(environment.size() + 1);
   for (std::string& entry : environment) env.push_back(entry.data());
   env.push_back(nullptr);
   std::string shell = "/bin/sh";
@@ -35,10 +36,7 @@ ShellRun runInShell(const ScratchDirectory& dir, const std::string& command) {
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     // As a user's shell starts what they paste, whatever started the test.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int number = 1; number < NSIG; ++number) ::signal(number, SIG_DFL);
+    takeDefaultSignals();
     setsid();
     const int in = open("/dev/null", O_RDONLY);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -62,7 +62,7 @@ class SocketOutputTest : public ::testing::Test {
   }
 
   // What waits in the socket no longer grows: the program waits to write.
-  bool socketFull() {
+  bool socketFull() const {
     const auto until = Clock::now() + std::chrono::seconds(10);
     int before = -1;
     while (Clock::now() < until) {
