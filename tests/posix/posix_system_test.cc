@@ -67,11 +67,13 @@ TEST(PosixSystemTest, RawModeForTheRunAndTheModeRestoredExactly) {
   system.restoreBreakChecking();  // harmless
 }
 
+// A task due soon again and again is beaten in the pause until it throws.
 TEST(PosixSystemTest, TheKeyPromptsPauseBeatsThePulse) {
   HostPulse pulse;
   int beats = 0;
   pulse.add([&] {
     if (++beats == 3) throw EndingSignal{SIGTERM};
+    return HostPulse::Due{HostPulse::Clock::now() + std::chrono::milliseconds{5}};
   });
   PosixSystem system(-1, -1);
   system.usePulse(pulse);

@@ -423,12 +423,13 @@ TEST(PosixTerminalTest, AResumeWhileADrawingWaitsForRoomRepaintsAllAfterIt) {
   bool stopped = false;
   pulse.add([&] {
     screen.apply(display.drain());  // the terminal reads: a waiting drawing goes on after the beat
-    if (std::exchange(stopped, true)) return;
+    if (std::exchange(stopped, true)) return HostPulse::Due{};
     // As the host does for a stop: the terminal given back, the shell's output, then continued.
     terminal.suspend();
     screen.apply(display.drain());
     screen.apply("\x1b[H\x1b[2J$ fg\r\n");
     terminal.resume();
+    return HostPulse::Due{};
   });
   const ScreenCells cells = shadedCells();
   const CursorView cursor{21, 1, true, false};
