@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -33,19 +32,7 @@ bool writesMayBlock(int fd) {
 }
 
 bool waitToWrite(HostPulse* pulse, int fd, const OutputDeadline& deadline) {
-  for (;;) {
-    if (pulse != nullptr) pulse->beat();
-    auto slice = HostPulse::kSlice;
-    if (const auto end = deadline()) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      slice = std::min(slice, left);
-    }
-    pollfd p{fd, POLLOUT, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(slice.count()));
-    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
-  }
+  return waitUntil(pulse, fd, POLLOUT, deadline) != 0;
 }
 
 }  // namespace twolist::host

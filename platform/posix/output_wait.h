@@ -15,8 +15,8 @@
 namespace twolist::host {
 
 // The moment from which output no longer waits for a reader; nothing: no limit (yet). A wait
-// asks again before each slice, since an ending signal may come while it waits.
-using OutputDeadline = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
+// asks again after every wake, since an ending signal may come while it waits.
+using OutputDeadline = WaitEnd;
 
 // A new non-blocking description, open for writing, of the terminal, pipe or FIFO that fd
 // writes to; -1 when fd is anything else (a regular file keeps its own position) or none can be
@@ -28,8 +28,8 @@ int openNonBlockingWriter(int fd);
 bool writesMayBlock(int fd);
 
 // Waits until fd takes bytes (or has failed: the write tells), beating pulse (null: none)
-// before each slice of the wait. False once the deadline has passed: the bytes are to be
-// dropped. Only a beat can throw (EndingSignal).
+// whenever a task is due or a signal has come. False once the deadline has passed: the bytes
+// are to be dropped. Only a beat can throw (EndingSignal).
 bool waitToWrite(HostPulse* pulse, int fd, const OutputDeadline& deadline);
 
 }  // namespace twolist::host

@@ -107,18 +107,25 @@ PosixFileSystem::~PosixFileSystem() {
 
 void PosixFileSystem::usePulse(HostPulse& pulse) {
   // Added first: should that run out of memory, the file system still names no task of it.
-  const std::size_t task = pulse.add([this] { writeOutWhenDue(); });
+  const std::size_t task = pulse.add([this] { return writeOutWhenDue(); });
   if (pulse_ != nullptr) pulse_->remove(pulseTask_);
   pulse_ = &pulse;
   pulseTask_ = task;
   lastWriteOut_ = std::chrono::steady_clock::now();
 }
 
-void PosixFileSystem::writeOutWhenDue() {
+HostPulse::Due PosixFileSystem::writeOutWhenDue() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastWriteOut_ < kWriteOutInterval) return;
-  lastWriteOut_ = now;
-  writeOutGathered(nullptr);
+  if (now - lastWriteOut_ >= kWriteOutInterval) {
+    lastWriteOut_ = now;
+    writeOutGathered(nullptr);
+  }
+  // Due again only while something is gathered: a wait with nothing held sleeps on.
+  const bool holds = std::any_of(writers_.begin(), writers_.end(), [](const auto& entry) {
+    return entry.second.gathering && entry.second.gathering->holdsBytes();
+  });
+  if (!holds) return std::nullopt;
+  return lastWriteOut_ + kWriteOutInterval;
 }
 
 PosixFileSystem PosixFileSystem::at(const std::string& folder) {

@@ -39,9 +39,9 @@ class PosixFileSystem final : public FileSystem {
   static PosixFileSystem at(const std::string& folder);
 
   const std::string& root() const { return root_; }
-  // Reads and writes that go to the host beat this pulse, and waits on devices and FIFOs beat it
-  // while they last (the pulse must outlive the file system). A beat writes out what has been
-  // gathered once kWriteOutInterval has passed since the last write-out, so that a process
+  // Reads and writes that go to the host beat this pulse, and so do waits on devices and FIFOs
+  // whenever a task is due (the pulse must outlive the file system). A beat writes out what has
+  // been gathered once kWriteOutInterval has passed since the last write-out, so that a process
   // killed without a handler (SIGKILL) loses only its last moments of report lines.
   void usePulse(HostPulse& pulse);
   static constexpr std::chrono::milliseconds kWriteOutInterval{100};
@@ -83,8 +83,9 @@ class PosixFileSystem final : public FileSystem {
   // What was gathered goes to the host before the writer's next direct call.
   FileFailure writeOutBefore(Writer& writer);
 
-  // The pulse's task: writes out what is gathered once the interval has passed.
-  void writeOutWhenDue();
+  // The pulse's task: writes out what is gathered once the interval has passed; due again
+  // while something is gathered.
+  HostPulse::Due writeOutWhenDue();
 
   std::string root_;
   HostPulse* pulse_ = nullptr;

@@ -9,7 +9,10 @@ PosixHost::PosixHost() : system_(terminal_.keyboardFd(), terminal_.displayFd()) 
       [](std::string_view bytes) { PosixSystem::useCursorGiveBack(bytes); });
   system_.usePulse(pulse_);
   if (streams_.outputMayBlock() || terminal_.displayMayBlock()) system_.useOutputThatMayBlock();
-  pulse_.add([this] { actOnSignals(); });
+  pulse_.add([this] {
+    actOnSignals();
+    return HostPulse::Due{};  // a signal's handler wakes the wait that is to act on it
+  });
 }
 
 void PosixHost::actOnSignals() {

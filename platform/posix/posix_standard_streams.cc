@@ -63,7 +63,7 @@ void PosixStandardStreams::writeOut(HostPulse* pulse) {
   const int fd = ownOutputFd_ >= 0 ? ownOutputFd_ : STDOUT_FILENO;
   std::size_t sent = 0;
   while (sent < held_) {
-    const ssize_t n = ::write(fd, output_.get() + sent, held_ - sent);
+    const ssize_t n = PosixSystem::writeThatMayBlock(fd, output_.get() + sent, held_ - sent);
     if (n > 0) sent += static_cast<std::size_t>(n);
     if (sent == held_) break;
     if (n <= 0 && (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))) {

@@ -90,24 +90,34 @@ void disarmLastMoment() {
 
 // A write to an output that the program could not open without blocking of its own (a socket, a
 // terminal it may not open again) waits in the kernel, where no wait of the program's can give
-// up on it. So once an ending signal's patience has run out, this timer's signal comes every
-// tick and cuts such a write short; the write's wait then drops what is not taken. Its signal is
-// ignored by default: one that comes after the run changes nothing.
+// up on it. So while such a write is under way (writeThatMayBlock) and an ending signal's patience
+// has run out, this timer's signal comes every tick and cuts the write short; the write's wait
+// then drops what is not taken. It ticks only during such a write, never while the run waits in
+// poll. Its signal is ignored by default: one that comes after the run changes nothing.
 constexpr int kCutShortSignal = SIGURG;
 constexpr long kCutShortTickNanoseconds = 10'000'000;
 timer_t cutShortTimer{};
 std::atomic<bool> cutShortTimerMade{false};
+std::atomic<bool> writeUnderWay{false};
 
 extern "C" void onlyInterrupt(int /*signal*/) {}
 
-// Starts the ticks once the patience has run out: async-signal-safe (timer_settime).
-void armCutShort() {
-  if (!cutShortTimerMade.load()) return;
+// Ticks from the end of the patience on (at once if it has passed): async-signal-safe.
+void startCutShortTicks() {
+  const std::int64_t at = recordedEndingAt.load();
+  if (!cutShortTimerMade.load() || at == 0) return;
+  const std::int64_t from = at + kPatienceNanoseconds;
   itimerspec ticks{};
-  ticks.it_value.tv_sec = static_cast<time_t>(kPatienceNanoseconds / 1'000'000'000);
-  ticks.it_value.tv_nsec = static_cast<long>(kPatienceNanoseconds % 1'000'000'000);
+  ticks.it_value.tv_sec = static_cast<time_t>(from / 1'000'000'000);
+  ticks.it_value.tv_nsec = static_cast<long>(from % 1'000'000'000);
   ticks.it_interval.tv_nsec = kCutShortTickNanoseconds;
-  timer_settime(cutShortTimer, 0, &ticks, nullptr);
+  timer_settime(cutShortTimer, TIMER_ABSTIME, &ticks, nullptr);
+}
+
+void stopCutShortTicks() {
+  if (!cutShortTimerMade.load()) return;
+  itimerspec off{};
+  timer_settime(cutShortTimer, 0, &off, nullptr);
 }
 
 // Puts the saved mode back without waiting for output to drain, discards type-ahead, and shows
@@ -154,7 +164,8 @@ extern "C" void recordEnding(int signal) {
   if (recordedEnding.compare_exchange_strong(first, signal)) {
     recordedEndingAt.store(monotonicNanoseconds());
     armLastMoment();
-    armCutShort();
+    if (writeUnderWay.load()) startCutShortTicks();
+    wakeWaits();
   } else {
     const std::int64_t at = recordedEndingAt.load();
     if (endingTaken.load() || (at != 0 && monotonicNanoseconds() - at >= kPatienceNanoseconds)) {
@@ -164,9 +175,15 @@ extern "C" void recordEnding(int signal) {
   errno = savedErrno;
 }
 
-extern "C" void recordStop(int signal) { recordedStop.store(signal); }
+extern "C" void recordStop(int signal) {
+  recordedStop.store(signal);
+  wakeWaits();
+}
 
-extern "C" void recordContinue(int /*signal*/) { recordedContinue.store(true); }
+extern "C" void recordContinue(int /*signal*/) {
+  recordedContinue.store(true);
+  wakeWaits();
+}
 
 extern "C" void giveBackAndCrash(int signal, siginfo_t* info, void* /*context*/) {
   // Only async-signal-safe calls here. The report bytes the file system has taken reach the
@@ -336,6 +353,7 @@ void PosixSystem::switchOffBreakChecking() {
   recordedStop.store(0);
   recordedContinue.store(false);
   endingTaken.store(false);
+  prepareSignalWake();
   for (int s : kIgnoredSignals) takeOver(s, SIG_IGN, 0);
   if (outputMayBlock_) makeCutShortTimer();
   takeOverEndings();
@@ -389,6 +407,18 @@ void PosixSystem::restoreBreakChecking() {
 }
 
 void PosixSystem::pause() { waitFor(pulse_, -1, 0, kKeyPromptPause); }
+
+ssize_t PosixSystem::writeThatMayBlock(int fd, const void* data, std::size_t size) {
+  writeUnderWay.store(true);
+  // Set before the ending is asked for: a handler that runs after it starts the ticks itself.
+  if (recordedEnding.load() != 0) startCutShortTicks();
+  const ssize_t written = ::write(fd, data, size);
+  const int error = errno;
+  writeUnderWay.store(false);
+  if (recordedEnding.load() != 0) stopCutShortTicks();
+  errno = error;
+  return written;
+}
 
 int PosixSystem::takeEndingSignal() {
   const int signal = recordedEnding.load();

@@ -13,11 +13,12 @@
 //   interrupts, so that a write blocked on an output that takes nothing gives up. From the
 //   first ending signal on, output waits at most kOutputPatience for a reader
 //   (outputDeadline); with an output that may block (useOutputThatMayBlock), a timer then
-//   cuts a write blocked on it short every 10 ms (by SIGURG, whose default action is to ignore
-//   it), and what it has not taken is dropped. A second ending signal once the ending runs (or
-//   once the first has waited past the patience) ends the process at once by the first: the
-//   gathered report bytes written out, the mode put back, the cursor shown. So does a timer
-//   0.9 s after the first, whatever the run is waiting for.
+//   cuts a write under way on it (writeThatMayBlock) short every 10 ms (by SIGURG, whose
+//   default action is to ignore it), and what it has not taken is dropped. The timer ticks
+//   only while such a write is under way. Every handler wakes the wait under way (wakeWaits). A
+//   second ending signal once the ending runs (or once the first has waited past the patience) ends
+//   the process at once by the first: the gathered report bytes written out, the mode put back, the
+//   cursor shown. So does a timer 0.9 s after the first, whatever the run is waiting for.
 // - SIGTSTP, SIGTTIN and SIGTTOU are recorded too (takeStopRequest): the host gives the terminal
 //   back, stops the process by stopBy and takes the terminal again once it is continued. SIGCONT
 //   is recorded as well, for a stop that no handler saw (SIGSTOP).
@@ -26,10 +27,12 @@
 //   for output to drain, the cursor written through a non-blocking description), then takes
 //   the action it had before the run (by default a core dump).
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -68,6 +71,10 @@ class PosixSystem final : public System {
   // type-ahead, then the signals' actions as they were.
   void restoreBreakChecking() override;
   void pause() override;
+
+  // write(2) on an output that may block in the kernel: past an ending signal's patience the
+  // cut-short ticks interrupt it (see above). errno as write leaves it.
+  static ssize_t writeThatMayBlock(int fd, const void* data, std::size_t size);
 
   // The first ending signal of the run, the first time it is asked for; 0 otherwise.
   int takeEndingSignal();

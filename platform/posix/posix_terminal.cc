@@ -27,9 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 // About 60 drawings a second at most.
 constexpr milliseconds kDrawingInterval{16};
-// The longest sleep while waiting for a key without a pulse, so that a resize that arrives just
-// before the wait begins is still drawn soon.
-constexpr milliseconds kResizeCheck{200};
 
 // The cursor's shape query (DECRQSS for DECSCUSR), then the primary device attributes, whose
 // answer tells that every answer has come.
@@ -45,7 +42,10 @@ constexpr std::string_view kDefaultShape = "\x1b[0 q";
 
 volatile std::sig_atomic_t resized = 0;
 
-extern "C" void noteResize(int) { resized = 1; }
+extern "C" void noteResize(int) {
+  resized = 1;
+  wakeWaits();
+}
 
 std::uint8_t eraseByteOf(int fd) {
   termios t{};
@@ -103,6 +103,7 @@ PosixTerminal::PosixTerminal(Choice choice)
     keypad_ = {};
   }
   if (displayFd_ >= 0) {
+    prepareSignalWake();
     struct sigaction action {};
     action.sa_handler = noteResize;
     sigemptyset(&action.sa_mask);
@@ -160,7 +161,7 @@ bool PosixTerminal::displayMayBlock() const {
 
 void PosixTerminal::usePulse(HostPulse& pulse) {
   // Added first: should that run out of memory, the terminal still names no task of it.
-  const std::size_t task = pulse.add([this] { keepUp(); });
+  const std::size_t task = pulse.add([this] { return keepUp(); });
   if (pulse_ != nullptr) pulse_->remove(pulseTask_);
   pulse_ = &pulse;
   pulseTask_ = task;
@@ -224,12 +225,13 @@ void PosixTerminal::bell() {
   if (displayFd_ >= 0) bellWaiting_ = true;
 }
 
-void PosixTerminal::keepUp() {
-  if (displayFd_ < 0 || drawing_) return;
+HostPulse::Due PosixTerminal::keepUp() {
+  // A drawing under way finishes first; the wait around the beat it came from asks again.
+  if (displayFd_ < 0 || drawing_) return std::nullopt;
   if (resized != 0 && latest_ != nullptr) dirty_ = true;  // the drawing repaints it whole
-  if (!dirty_ && !bellWaiting_) return;
+  if (!dirty_ && !bellWaiting_) return std::nullopt;
   const auto now = Clock::now();
-  if (now - lastDrawing_ < kDrawingInterval) return;
+  if (now - lastDrawing_ < kDrawingInterval) return nextDrawing();
   if (latest_ != nullptr) {
     draw(*latest_, latestCursor_);
   } else if (now - lastBell_ >= kDrawingInterval) {
@@ -237,6 +239,14 @@ void PosixTerminal::keepUp() {
     lastBell_ = now;
     send("\a");
   }
+  return nextDrawing();
+}
+
+HostPulse::Due PosixTerminal::nextDrawing() const {
+  if (!dirty_ && !bellWaiting_) return std::nullopt;
+  // A bell rung within the interval waits for a drawing past its own interval too.
+  const Clock::time_point after = bellWaiting_ ? std::max(lastDrawing_, lastBell_) : lastDrawing_;
+  return after + kDrawingInterval;
 }
 
 void PosixTerminal::draw(const ScreenCells& cells, const CursorView& cursor) {
@@ -297,7 +307,7 @@ terminal::TerminalSize PosixTerminal::size() const {
 void PosixTerminal::send(std::string_view bytes) const {
   if (displayFd_ < 0) return;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(displayFd_, bytes.data(), bytes.size());
+    const ssize_t n = PosixSystem::writeThatMayBlock(displayFd_, bytes.data(), bytes.size());
     if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
     if (bytes.empty()) return;
     if (n <= 0 && (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))) {
@@ -313,17 +323,11 @@ void PosixTerminal::send(std::string_view bytes) const {
 // ---- keys ----
 
 bool PosixTerminal::waitForInput(std::optional<milliseconds> timeout) {
-  const auto deadline = Clock::now() + timeout.value_or(milliseconds{0});
-  for (;;) {
-    if (pulse_ == nullptr) keepUp();  // a pulse's wait beats it anyway
-    milliseconds slice = kResizeCheck;
-    if (timeout) {
-      slice = std::min(slice, std::chrono::ceil<milliseconds>(deadline - Clock::now()));
-      if (slice.count() <= 0) return false;
-    }
-    // Readable, hung up or failed: the read tells which.
-    if (waitFor(pulse_, keyboardFd_, POLLIN, slice) != 0) return true;
-  }
+  // Without the host's pulse the wait beats the drawing alone, so that a resize is drawn too.
+  HostPulse alone;
+  if (pulse_ == nullptr) alone.add([this] { return keepUp(); });
+  // Readable, hung up or failed: the read tells which.
+  return waitFor(pulse_ != nullptr ? pulse_ : &alone, keyboardFd_, POLLIN, timeout) != 0;
 }
 
 bool PosixTerminal::readAvailable() {

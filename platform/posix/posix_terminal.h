@@ -10,9 +10,9 @@
 // this class's.
 //
 // Drawing is a task of the host's pulse: a change only marks the model as changed, and the
-// pulse, which beats at every stand-in call and every 10 ms while one waits, draws it once the
-// drawing interval (about 60 drawings a second) has passed. Bells asked for within one interval
-// ring once, with the next drawing.
+// pulse, which beats at every stand-in call and, while one waits, when the drawing is due, draws
+// it once the drawing interval (about 60 drawings a second) has passed. Bells asked for within
+// one interval ring once, with the next drawing. A resize wakes the wait under way.
 
 #include <chrono>
 #include <csignal>
@@ -117,8 +117,10 @@ class PosixTerminal final : public Display, public Keyboard {
   explicit PosixTerminal(Choice choice);
 
   // The pulse's task: repaints after a resize, draws a changed model once the interval has
-  // passed, rings a bell that waits.
-  void keepUp();
+  // passed, rings a bell that waits. Returns when it has work next (nextDrawing).
+  HostPulse::Due keepUp();
+  // When the changed model or the bell that waits is to be drawn; nothing: none waits.
+  HostPulse::Due nextDrawing() const;
   void draw(const ScreenCells& cells, const CursorView& cursor);
   terminal::TerminalSize size() const;
   void send(std::string_view bytes) const;

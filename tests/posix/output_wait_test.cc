@@ -37,7 +37,7 @@ class FullPipe {
 };
 
 // The wait ends once the fd takes bytes, and gives up once the deadline it is handed has passed,
-// also a deadline that comes while it waits (an ending signal's): it asks before each slice.
+// also a deadline that comes while it waits (an ending signal's): it asks after each wake.
 TEST(OutputWaitTest, WaitsForRoomUntilTheDeadlineItIsHanded) {
   struct Row {
     const char* what;
@@ -66,17 +66,18 @@ TEST(OutputWaitTest, WaitsForRoomUntilTheDeadlineItIsHanded) {
       return start + row.deadlineAfter;
     };
     // A reader that comes back after a long while, so that a wait that misses its deadline
-    // ends and fails the row instead of hanging.
+    // ends and fails the row instead of hanging; due every millisecond, so the wait wakes.
     HostPulse pulse;
     int beats = 0;
     pulse.add([&] {
       if (++beats == 500) full.drain();
+      return HostPulse::Due{Clock::now() + milliseconds{1}};
     });
     EXPECT_EQ(waitToWrite(&pulse, fd, deadline), row.tookBytes);
     if (row.asks >= 0) {
       EXPECT_EQ(asks, row.asks);
     }
-    EXPECT_EQ(beats, asks);  // a beat before each slice
+    EXPECT_EQ(beats, asks);  // a beat before each poll
     if (row.deadlineAfter.count() > 0) {
       EXPECT_GE(Clock::now() - start, row.deadlineAfter);
     }

@@ -108,8 +108,13 @@ TEST_F(PosixFileSystemTest, ThePulseWritesOutWhatWasGatheredOnceTheIntervalHasPa
   std::size_t count = 0;
   ASSERT_EQ(files.write(writer, "AAA.GIF\r\n", 9, count), FileFailure::none);
   if (!content("UL.DAT").empty()) GTEST_SKIP() << "this file system gathers nothing";
-  std::this_thread::sleep_for(PosixFileSystem::kWriteOutInterval + std::chrono::milliseconds{20});
-  pulse.beat();
+  // Due within the interval while bytes are gathered, so that a wait wakes for them; not
+  // once they are out.
+  const HostPulse::Due due = pulse.beat();
+  ASSERT_TRUE(due);
+  EXPECT_LE(*due, HostPulse::Clock::now() + PosixFileSystem::kWriteOutInterval);
+  std::this_thread::sleep_until(*due + std::chrono::milliseconds{1});
+  EXPECT_EQ(pulse.beat(), std::nullopt);
   EXPECT_EQ(content("UL.DAT"), "AAA.GIF\r\n");
   EXPECT_EQ(files.close(writer), FileFailure::none);
 }

@@ -125,6 +125,7 @@ TEST(PosixStandardStreamsTest, NonBlockingStandardOutputGetsEveryByteOnce) {
         // As the host's pulse acts on an ending signal: the beat leaves the wait by throwing.
         pulse.add([&] {
           if (c.signalInTheWait && !std::exchange(signalled, true)) throw EndingSignal{SIGTERM};
+          return HostPulse::Due{};
         });
         PosixStandardStreams streams;
         streams.usePulse(pulse);

@@ -1,15 +1,18 @@
 #include "platform/posix/posix_system.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -67,11 +70,13 @@ TEST(PosixSystemTest, RawModeForTheRunAndTheModeRestoredExactly) {
   system.restoreBreakChecking();  // harmless
 }
 
+// A task due soon again and again is beaten in the pause until it throws.
 TEST(PosixSystemTest, TheKeyPromptsPauseBeatsThePulse) {
   HostPulse pulse;
   int beats = 0;
   pulse.add([&] {
     if (++beats == 3) throw EndingSignal{SIGTERM};
+    return HostPulse::Due{HostPulse::Clock::now() + std::chrono::milliseconds{5}};
   });
   PosixSystem system(-1, -1);
   system.usePulse(pulse);
@@ -144,6 +149,50 @@ TEST(PosixSystemTest, ASecondEndingSignalOrTheLastMomentEndsTheProcessAtOnceByTh
     EXPECT_TRUE(sameMode(before, after));
     EXPECT_NE(pty.readUntil("\x1b[?25h").find("\x1b[?25h"), std::string::npos);
   }
+}
+
+std::atomic<int> cutShortTicks{0};
+extern "C" void countCutShortTick(int /*signal*/) { cutShortTicks.fetch_add(1); }
+
+// Sleeps for the time, however often a signal cuts the sleep short.
+void sleepThrough(std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 5);
+}
+
+// Past an ending signal's patience, the ticks (SIGURG) that cut a write on an output that may
+// block short come while such a write is under way, and never while the run waits elsewhere
+// (at a prompt, in poll): they would wake it a hundred times a second.
+TEST(PosixSystemTest, TheCutShortTicksComeOnlyWhileAWriteThatMayBlockIsUnderWay) {
+  const int status = statusOfChild([] {
+    int ends[2];
+    if (::pipe(ends) != 0) std::_Exit(10);
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const std::vector<char> block(4096, 'x');
+    while (::write(ends[1], block.data(), block.size()) > 0) {
+    }
+    ::fcntl(ends[1], F_SETFL, 0);  // full, and blocking: a write now waits in the kernel
+    PosixSystem system(-1, -1);
+    system.useOutputThatMayBlock();
+    system.switchOffBreakChecking();
+    struct sigaction counting {};
+    counting.sa_handler = countCutShortTick;
+    sigemptyset(&counting.sa_mask);
+    sigaction(SIGURG, &counting, nullptr);  // not restarted, as the run's own
+    ::raise(SIGTERM);
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);  // no last moment: this child ends by itself
+    sleepThrough(PosixSystem::kOutputPatience + std::chrono::milliseconds{100});
+    if (cutShortTicks.load() != 0) std::_Exit(1);
+    const auto start = std::chrono::steady_clock::now();
+    const ssize_t written = PosixSystem::writeThatMayBlock(ends[1], block.data(), block.size());
+    if (written >= 0 || errno != EINTR || cutShortTicks.load() == 0) std::_Exit(2);
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds{500}) std::_Exit(3);
+    const int afterTheWrite = cutShortTicks.load();
+    sleepThrough(std::chrono::milliseconds{60});
+    std::_Exit(cutShortTicks.load() == afterTheWrite ? 0 : 4);
+  });
+  EXPECT_EQ(endOf(status), "exit 0");
 }
 
 TEST(PosixSystemTest, ASignalIgnoredAtStartStaysIgnored) {

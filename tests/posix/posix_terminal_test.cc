@@ -410,6 +410,30 @@ TEST(PosixTerminalTest, ADrawingLargerThanTheTerminalTakesAtOnceArrivesWhole) {
   EXPECT_TRUE(screen.cursorVisible());
 }
 
+// A change within the drawing interval is due once the interval has passed: a wait that nothing
+// else ends wakes for it and draws it then, not at the wait's limit.
+TEST(PosixTerminalTest, AWaitDrawsAChangeOnceItsDrawingIsDue) {
+  TestPipe display;
+  HostPulse pulse;
+  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
+  terminal.usePulse(pulse);
+  ScreenCells cells = withText(20, 2, "AAA");
+  terminal.flush(cells, CursorView{});  // a drawing now: the next one waits for the interval
+  testing::CellTerminal screen(25, 80);
+  screen.apply(display.drain());
+  cells = withText(20, 2, "BBB");
+  terminal.changed(cells, CursorView{});
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  // The display's own read end: the wait ends as the drawing reaches it.
+  const short ready = waitFor(&pulse, display.readEnd(), POLLIN, std::chrono::seconds{3});
+  EXPECT_EQ(ready & POLLIN, POLLIN);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds{1});
+  screen.apply(display.drain());
+  EXPECT_EQ(screen.at(20, 2), U'B');
+}
+
 // Stopped and continued while a drawing waits for room (the host acts on a stop in the beats of
 // its waits): the shell has drawn over the screen meanwhile, so once the drawing is out the next
 // one repaints the whole screen, not only what changed since.
@@ -423,12 +447,13 @@ TEST(PosixTerminalTest, AResumeWhileADrawingWaitsForRoomRepaintsAllAfterIt) {
   bool stopped = false;
   pulse.add([&] {
     screen.apply(display.drain());  // the terminal reads: a waiting drawing goes on after the beat
-    if (std::exchange(stopped, true)) return;
+    if (std::exchange(stopped, true)) return HostPulse::Due{};
     // As the host does for a stop: the terminal given back, the shell's output, then continued.
     terminal.suspend();
     screen.apply(display.drain());
     screen.apply("\x1b[H\x1b[2J$ fg\r\n");
     terminal.resume();
+    return HostPulse::Due{};
   });
   const ScreenCells cells = shadedCells();
   const CursorView cursor{21, 1, true, false};
