@@ -173,7 +173,7 @@ TEST(ListingMakerTest, LinesHoldSizeAndDateAsADirectoryListingShowsThem) {
 
 TEST(ListingMakerTest, AFolderThatCannotBeListedIsSaid) {
   fakes::FakeFileSystem files;
-  files.failCall(fakes::FakeFileSystem::Call::listDirectory, 1, host::FileFailure::accessDenied);
+  files.failCall(fakes::FakeFileSystem::Call::visitDirectory, 1, host::FileFailure::accessDenied);
   MadeListing listing;
   EXPECT_EQ(makeListing(files, "pics", std::nullopt, listing), "permission denied");
 }
@@ -184,8 +184,8 @@ TEST(ListingMakerTest, AFileWhoseStatusCannotBeReadIsSaid) {
   fakes::FakeFileSystem files;
   files.addFile("a.gif", "");
   files.addFile("b.gif", "");
-  // The folder's own status comes first, then one for each name in byte order.
-  files.failCall(fakes::FakeFileSystem::Call::statusOfPath, 2, host::FileFailure::accessDenied);
+  // The fake lists its names in byte order: the first status is a.gif's.
+  files.failCall(fakes::FakeFileSystem::Call::statusOfEntry, 1, host::FileFailure::accessDenied);
   const MadeListing listing = made(files);
   EXPECT_EQ(namesOf(listing.text), Lines{"B        GIF"});
   EXPECT_EQ(listing.leftOut, Lines{"a.gif: cannot be read"});

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "runtime/host/file_system.h"
@@ -22,6 +23,8 @@ class FakeFileSystem final : public host::FileSystem {
  public:
   enum class Call {
     listDirectory,
+    visitDirectory,
+    statusOfEntry,  // one for each name that a visitDirectory's visitor wants
     statusOfPath,
     openForReading,
     openForWriting,
@@ -91,6 +94,25 @@ class FakeFileSystem final : public host::FileSystem {
     names.clear();
     for (const auto& [name, entry] : node->entries) names.push_back(name);
     if (reversed_) std::reverse(names.begin(), names.end());
+    return host::FileFailure::none;
+  }
+
+  host::FileFailure visitDirectory(const std::string& directory,
+                                   host::DirectoryVisitor& visitor) override {
+    if (const auto failure = injected(Call::visitDirectory)) return *failure;
+    const std::shared_ptr<Node> node = find(directory);
+    if (!node || node->kind != host::FileKind::directory) return host::FileFailure::pathNotFound;
+    std::vector<const std::pair<const std::string, std::shared_ptr<Node>>*> entries;
+    for (const auto& entry : node->entries) entries.push_back(&entry);
+    if (reversed_) std::reverse(entries.begin(), entries.end());
+    for (const auto* entry : entries) {
+      if (!visitor.wants(entry->first)) continue;
+      if (const auto failure = injected(Call::statusOfEntry)) {
+        visitor.take(entry->first, *failure, host::FileStatus{});
+      } else {
+        visitor.take(entry->first, host::FileFailure::none, statusFrom(*entry->second));
+      }
+    }
     return host::FileFailure::none;
   }
 
