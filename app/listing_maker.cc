@@ -67,20 +67,22 @@ Spelling inCodePage437(std::string_view name) {
   return spelling;
 }
 
-// One of " + , : ; < = > [ ] | * ? \, which a name may not hold.
-bool isForbiddenInName(char c) {
-  switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>': case '[':
-    case ']': case '|': case '*': case '?': case '\\': return true;
-    default: return false;
+// The bytes a name may not hold: " + , : ; < = > [ ] | * ? and the backslash.
+constexpr std::array<bool, 256> kForbiddenInName = [] {
+  std::array<bool, 256> forbidden{};
+  for (const char c : std::string_view("\"+,:;<=>[]|*?\\")) {
+    forbidden[static_cast<unsigned char>(c)] = true;
   }
-}
+  return forbidden;
+}();
 
 Spelling spelledForListing(std::string_view name) {
   Spelling spelling = inCodePage437(name);
   if (!spelling.whyNot.empty()) return spelling;
   const std::string& capitals = spelling.capitals;
-  const auto forbidden = std::find_if(capitals.begin(), capitals.end(), isForbiddenInName);
+  const auto forbidden = std::find_if(capitals.begin(), capitals.end(), [](char c) {
+    return kForbiddenInName[static_cast<unsigned char>(c)];
+  });
   if (forbidden != capitals.end()) {
     spelling.whyNot = "holds " + std::string(1, *forbidden) + ", which a name may not hold";
   } else if (!isPlainComponent(capitals)) {
@@ -106,8 +108,8 @@ std::uint32_t packedTime(const host::FileTime& t) {
   const auto field = [](int value, int bits) {
     return static_cast<std::uint32_t>(value) & ((1U << static_cast<unsigned>(bits)) - 1U);
   };
-  return field(t.year % 100 + 100, 8) << 20U | field(t.month, 4) << 16U |
-         field(t.day, 5) << 11U | field(t.hour, 5) << 6U | field(t.minute, 6);
+  return field(t.year % 100 + 100, 8) << 20U | field(t.month, 4) << 16U | field(t.day, 5) << 11U |
+         field(t.hour, 5) << 6U | field(t.minute, 6);
 }
 
 host::FileTime unpackedTime(std::uint32_t packed) {
@@ -153,8 +155,8 @@ class FolderFiles final : public host::DirectoryVisitor {
   std::uint32_t count() const { return static_cast<std::uint32_t>(records_.size()); }
   const FileRecord& record(std::uint32_t file) const { return records_[file]; }
   std::string_view nameOf(std::uint32_t file) const {
-    const std::uint32_t end = file + 1 < count() ? records_[file + 1].nameAt
-                                                 : static_cast<std::uint32_t>(names_.size());
+    const std::uint32_t end =
+        file + 1 < count() ? records_[file + 1].nameAt : static_cast<std::uint32_t>(names_.size());
     return std::string_view(names_).substr(records_[file].nameAt, end - records_[file].nameAt);
   }
   // Whether file a's name comes before file b's in byte order.
@@ -311,9 +313,10 @@ void dropSameCapitals(const FolderFiles& files, std::vector<Entry>& entries,
       first = at;
       continue;
     }
-    leftOut.push_back({entries[at].file, codecs::quotedName(files.nameOf(entries[at].file)) +
-                                             ": the same name in capitals as " +
-                                             codecs::quotedName(files.nameOf(entries[first].file))});
+    leftOut.push_back(
+        {entries[at].file, codecs::quotedName(files.nameOf(entries[at].file)) +
+                               ": the same name in capitals as " +
+                               codecs::quotedName(files.nameOf(entries[first].file))});
     entries[at].file = kDropped;
   }
   std::erase_if(entries, [](const Entry& e) { return e.file == kDropped; });
