@@ -46,6 +46,8 @@ class FakeFileSystem final : public host::FileSystem {
   void addDirectory(const std::string& path) { add(path, host::FileKind::directory); }
   // When the file at path was last changed (every node starts at the host's earliest time).
   void setModified(const std::string& path, host::FileTime time) { find(path)->modified = time; }
+  // The size the file's status gives from now on, in place of its content's (a big file).
+  void setStatusSize(const std::string& path, std::uint64_t size) { find(path)->statusSize = size; }
   // A device whose reads give input, one read at a time; what is written to it is output(path).
   void addDevice(const std::string& path, std::string input = {},
                  host::FileKind kind = host::FileKind::characterDevice) {
@@ -233,6 +235,7 @@ class FakeFileSystem final : public host::FileSystem {
     std::string written;  // what was written to a device
     std::size_t devicePosition = 0;
     host::FileTime modified;
+    std::optional<std::uint64_t> statusSize;
     std::map<std::string, std::shared_ptr<Node>> entries;
   };
   struct OpenFile {
@@ -248,8 +251,8 @@ class FakeFileSystem final : public host::FileSystem {
     return node.kind == host::FileKind::characterDevice || node.kind == host::FileKind::fifo;
   }
   static host::FileStatus statusFrom(const Node& node) {
-    return host::FileStatus{node.kind, host::FileIdentity{1, node.inode}, node.data.size(),
-                            node.modified};
+    return host::FileStatus{node.kind, host::FileIdentity{1, node.inode},
+                            node.statusSize.value_or(node.data.size()), node.modified};
   }
   static std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
