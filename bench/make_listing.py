@@ -197,9 +197,9 @@ def print_table(args, files, figures, listing, errors, status, same):
         if name in ("twolist", "baseline"):
             per_file = "%.1f" % bytes_a_file(figures, files, name, name.split(",")[0] +
                                              (", empty folder"))
-        print("  %-24s %9.3f %11s %10d %12s" % (name, median(figures, name, "seconds"),
-                                                shown_ratio, median(figures, name, "peak"),
-                                                per_file))
+        print(("  %-24s %9.3f %11s %10d %12s" % (name, median(figures, name, "seconds"),
+                                                 shown_ratio, median(figures, name, "peak"),
+                                                 per_file)).rstrip())
     for name in figures:
         if name.endswith("empty folder"):
             print("  %-24s %9.3f %11s %10d" % (name, median(figures, name, "seconds"), "",
