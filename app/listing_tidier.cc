@@ -34,6 +34,16 @@ class LfAsLineEnd final : public host::FileSystem {
     names.assign(1, std::string(kName));
     return FileFailure::none;
   }
+  FileFailure visitDirectory(const std::string& directory,
+                             host::DirectoryVisitor& visitor) override {
+    if (!directory.empty()) return FileFailure::pathNotFound;
+    if (visitor.wants(kName)) {
+      host::FileStatus status;
+      const FileFailure failure = noted(files_.statusOf(path_, status));
+      visitor.take(kName, failure, status);
+    }
+    return FileFailure::none;
+  }
   FileFailure statusOf(const std::string& path, host::FileStatus& status) override {
     if (path == kName) return noted(files_.statusOf(path_, status));
     status = host::FileStatus{};

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix/output_wait.h"
@@ -148,6 +149,34 @@ FileFailure PosixFileSystem::listDirectory(const std::string& directory,
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string name(entry->d_name);
     if (name != "." && name != "..") names.push_back(std::move(name));
+    errno = 0;
+  }
+  return errno == 0 ? FileFailure::none : lastFailure(ErrnoScope::directoryPart);
+}
+
+FileFailure PosixFileSystem::visitDirectory(const std::string& directory,
+                                            DirectoryVisitor& visitor) {
+  const std::string path = hostPath(directory);
+  const int descriptor =
+      retried([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (descriptor < 0) return lastFailure(ErrnoScope::directoryPart);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(descriptor), &::closedir);
+  if (!dir) {
+    const FileFailure failure = lastFailure(ErrnoScope::directoryPart);
+    ::close(descriptor);
+    return failure;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != ".." && visitor.wants(name)) {
+      struct stat info {};
+      if (::fstatat(descriptor, entry->d_name, &info, 0) == 0) {
+        visitor.take(name, FileFailure::none, statusFrom(info));
+      } else {
+        visitor.take(name, lastFailure(), FileStatus{});
+      }
+    }
     errno = 0;
   }
   return errno == 0 ? FileFailure::none : lastFailure(ErrnoScope::directoryPart);

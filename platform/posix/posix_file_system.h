@@ -47,6 +47,7 @@ class PosixFileSystem final : public FileSystem {
   static constexpr std::chrono::milliseconds kWriteOutInterval{100};
 
   FileFailure listDirectory(const std::string& directory, std::vector<std::string>& names) override;
+  FileFailure visitDirectory(const std::string& directory, DirectoryVisitor& visitor) override;
   FileFailure statusOf(const std::string& path, FileStatus& status) override;
   FileFailure openForReading(const std::string& path, FileHandle& handle) override;
   FileFailure openForWriting(const std::string& path, FileHandle& handle) override;

@@ -6,11 +6,12 @@
 // components; "" is that directory itself. Each call returns FileFailure::none on success, or the
 // kind of refusal, and leaves its out-parameters unspecified on failure. No call throws, but read
 // and write may leave by EndingSignal (system.h) when a signal ends the run; they have then
-// transferred no byte.
+// transferred no byte. What a DirectoryVisitor throws leaves visitDirectory as it came.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace twolist::host {
@@ -65,6 +66,18 @@ struct FileStatus {
 
 using FileHandle = int;
 
+// Takes the names of a directory from FileSystem::visitDirectory, one at a time, and what each
+// designates. A name is valid only during the call that hands it over.
+class DirectoryVisitor {
+ public:
+  virtual ~DirectoryVisitor() = default;
+  // Whether the status of the name is wanted; a name not wanted is passed over.
+  virtual bool wants(std::string_view name) = 0;
+  // A wanted name with what it designates, following links (failure none), or why the host gave
+  // no status (status then unspecified).
+  virtual void take(std::string_view name, FileFailure failure, const FileStatus& status) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -72,6 +85,12 @@ class FileSystem {
   // The names in a directory, without "." and "..", in the host's order.
   [[nodiscard]] virtual FileFailure listDirectory(const std::string& directory,
                                                   std::vector<std::string>& names) = 0;
+
+  // The names in a directory, as listDirectory gives them, each handed to the visitor with its
+  // status when it wants that. The status is taken relative to the open directory, so that a
+  // big folder does not cost a walk of the directory's path for each of its names.
+  [[nodiscard]] virtual FileFailure visitDirectory(const std::string& directory,
+                                                   DirectoryVisitor& visitor) = 0;
 
   // What a path designates, following links.
   [[nodiscard]] virtual FileFailure statusOf(const std::string& path, FileStatus& status) = 0;

@@ -136,6 +136,21 @@ TEST(ListingMakerTest, FoldersAndTheirListings) {
        {"A B      GIF", "README      ", "SUN      GIF", "SUN      JPG", "SUN-1    GIF",
         "SUNSET   GIF"},
        {}},
+      {"left out in the byte order of the names, whatever order the host lists them in",
+       [](fakes::FakeFileSystem& f) {
+         for (const char* name :
+              {"zz.gif", "longfilename.txt", "a.gif", "a+b.gif", "A.gif", "A.GIF", "b.gif"}) {
+           f.addFile(name, "");
+         }
+         f.reverseListings();
+         // The host lists zz.gif first now: its status is the first one asked for.
+         f.failCall(fakes::FakeFileSystem::Call::statusOfEntry, 1, host::FileFailure::accessDenied);
+       },
+       {"A        GIF", "B        GIF"},
+       {"A.gif: the same name in capitals as A.GIF", "a+b.gif: holds +, which a name may not hold",
+        "a.gif: the same name in capitals as A.GIF",
+        "longfilename.txt: no 8.3 name (up to 8 characters, a dot and up to 3)",
+        "zz.gif: cannot be read"}},
       {"a name that begins with a blank",
        [](fakes::FakeFileSystem& f) {
          f.addFile(" a.gif", "");
@@ -171,9 +186,48 @@ TEST(ListingMakerTest, LinesHoldSizeAndDateAsADirectoryListingShowsThem) {
             "        3 File(s)      48220 bytes\r\n");
 }
 
+// Sizes past ten digits widen their column; years of any century show their last two digits.
+TEST(ListingMakerTest, BigSizesAndOtherCenturiesAreShownWhole) {
+  fakes::FakeFileSystem files;
+  files.addFile("big.iso", "");
+  files.setStatusSize("big.iso", 123456789012U);
+  files.setModified("big.iso", FileTime{1901, 2, 3, 23, 59});
+  files.addFile("late.gif", "");
+  files.setStatusSize("late.gif", 9999999999U);
+  files.setModified("late.gif", FileTime{2099, 10, 9, 1, 0});
+  EXPECT_EQ(made(files).text,
+            " Directory of /home/me/pics\r\n"
+            " \r\n"
+            "BIG      ISO123456789012 02-03-01  11:59p\r\n"
+            "LATE     GIF9999999999 10-09-99   1:00a\r\n"
+            "        2 File(s) 133456789011 bytes\r\n");
+}
+
+// Names that differ in their blanks only have the same name columns; their lines are in the
+// order of the rest of their bytes (the size, then the date).
+TEST(ListingMakerTest, LinesOfTheSameNameColumnsAreInTheOrderOfTheirBytes) {
+  fakes::FakeFileSystem files;
+  files.addFile("a .gif", std::string(12345, 'x'));
+  files.addFile("a.gif", "x");
+  files.addFile("a  .gif", std::string(12, 'x'));
+  files.setModified("a  .gif", FileTime{1999, 1, 1, 0, 0});
+  files.addFile("a   .gif", std::string(12, 'x'));
+  files.setModified("a   .gif", FileTime{1998, 1, 1, 0, 0});
+  const MadeListing listing = made(files);
+  EXPECT_EQ(listing.text,
+            " Directory of /home/me/pics\r\n"
+            " \r\n"
+            "A        GIF         1 01-01-80  12:00a\r\n"
+            "A        GIF        12 01-01-98  12:00a\r\n"
+            "A        GIF        12 01-01-99  12:00a\r\n"
+            "A        GIF     12345 01-01-80  12:00a\r\n"
+            "        4 File(s)      12370 bytes\r\n");
+  EXPECT_EQ(listing.leftOut, Lines{});
+}
+
 TEST(ListingMakerTest, AFolderThatCannotBeListedIsSaid) {
   fakes::FakeFileSystem files;
-  files.failCall(fakes::FakeFileSystem::Call::listDirectory, 1, host::FileFailure::accessDenied);
+  files.failCall(fakes::FakeFileSystem::Call::visitDirectory, 1, host::FileFailure::accessDenied);
   MadeListing listing;
   EXPECT_EQ(makeListing(files, "pics", std::nullopt, listing), "permission denied");
 }
@@ -184,8 +238,8 @@ TEST(ListingMakerTest, AFileWhoseStatusCannotBeReadIsSaid) {
   fakes::FakeFileSystem files;
   files.addFile("a.gif", "");
   files.addFile("b.gif", "");
-  // The folder's own status comes first, then one for each name in byte order.
-  files.failCall(fakes::FakeFileSystem::Call::statusOfPath, 2, host::FileFailure::accessDenied);
+  // The fake lists its names in byte order: the first status is a.gif's.
+  files.failCall(fakes::FakeFileSystem::Call::statusOfEntry, 1, host::FileFailure::accessDenied);
   const MadeListing listing = made(files);
   EXPECT_EQ(namesOf(listing.text), Lines{"B        GIF"});
   EXPECT_EQ(listing.leftOut, Lines{"a.gif: cannot be read"});

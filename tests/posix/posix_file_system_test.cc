@@ -10,9 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/posix/disk_directory_test.h"
@@ -142,6 +146,78 @@ TEST_F(PosixFileSystemTest, ListsAndTellsKinds) {
   FileHandle handle = -1;
   EXPECT_EQ(files.openForWriting("sub/fifo", handle), FileFailure::unitMissing);  // no reader
   EXPECT_EQ(files.openForWriting("sub", handle), FileFailure::accessDenied);
+}
+
+// Records what visitDirectory hands over; wants every name but those beginning with a dot, and
+// runs a step when the first name comes.
+class RecordingVisitor final : public DirectoryVisitor {
+ public:
+  struct Taken {
+    FileFailure failure;
+    FileStatus status;
+  };
+  explicit RecordingVisitor(std::function<void()> atFirstName = [] {})
+      : atFirstName_(std::move(atFirstName)) {}
+  bool wants(std::string_view name) override {
+    if (offered.empty()) atFirstName_();
+    offered.emplace_back(name);
+    return name.front() != '.';
+  }
+  void take(std::string_view name, FileFailure failure, const FileStatus& status) override {
+    taken[std::string(name)] = Taken{failure, status};
+  }
+  std::vector<std::string> offered;
+  std::map<std::string, Taken> taken;
+
+ private:
+  std::function<void()> atFirstName_;
+};
+
+TEST_F(PosixFileSystemTest, VisitsADirectoryWithTheStatusOfEachWantedName) {
+  std::filesystem::create_directory(root_ + "/sub");
+  put("sub/pic.gif", "abc");
+  put("sub/.hidden", "");
+  std::filesystem::create_directory(root_ + "/sub/inner");
+  ASSERT_EQ(::mkfifo((root_ + "/sub/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("pic.gif", root_ + "/sub/link.gif");
+  std::filesystem::create_symlink("nowhere", root_ + "/sub/dangling");
+  PosixFileSystem files(root_);
+  RecordingVisitor visitor;
+  ASSERT_EQ(files.visitDirectory("sub", visitor), FileFailure::none);
+  std::sort(visitor.offered.begin(), visitor.offered.end());
+  EXPECT_EQ(visitor.offered, (std::vector<std::string>{".hidden", "dangling", "fifo", "inner",
+                                                       "link.gif", "pic.gif"}));
+  ASSERT_EQ(visitor.taken.size(), 5u);  // all but .hidden
+  FileStatus picture;
+  ASSERT_EQ(files.statusOf("sub/pic.gif", picture), FileFailure::none);
+  const RecordingVisitor::Taken& pic = visitor.taken["pic.gif"];
+  EXPECT_EQ(pic.failure, FileFailure::none);
+  EXPECT_EQ(pic.status.kind, FileKind::regular);
+  EXPECT_EQ(pic.status.size, 3u);
+  EXPECT_EQ(pic.status.identity, picture.identity);
+  EXPECT_EQ(pic.status.modified, picture.modified);
+  // A link is followed, as statusOf follows it.
+  EXPECT_EQ(visitor.taken["link.gif"].status.identity, picture.identity);
+  EXPECT_EQ(visitor.taken["dangling"].failure, FileFailure::notFound);
+  EXPECT_EQ(visitor.taken["fifo"].status.kind, FileKind::fifo);
+  EXPECT_EQ(visitor.taken["inner"].status.kind, FileKind::directory);
+  EXPECT_EQ(files.visitDirectory("nosuch", visitor), FileFailure::pathNotFound);
+  EXPECT_EQ(files.visitDirectory("sub/pic.gif", visitor), FileFailure::pathNotFound);
+}
+
+// Each status is taken relative to the directory opened, never by its path again: a folder
+// moved away while it is listed still gives its names' statuses.
+TEST_F(PosixFileSystemTest, AVisitTakesStatusesFromTheOpenDirectory) {
+  std::filesystem::create_directory(root_ + "/sub");
+  for (const char* name : {"a.gif", "b.gif", "c.gif"}) put(std::string("sub/") + name, "x");
+  PosixFileSystem files(root_);
+  RecordingVisitor visitor([&] { std::filesystem::rename(root_ + "/sub", root_ + "/moved"); });
+  ASSERT_EQ(files.visitDirectory("sub", visitor), FileFailure::none);
+  ASSERT_EQ(visitor.taken.size(), 3u);
+  for (const auto& [name, taken] : visitor.taken) {
+    EXPECT_EQ(taken.failure, FileFailure::none) << name;
+    EXPECT_EQ(taken.status.kind, FileKind::regular) << name;
+  }
 }
 
 TEST(PosixFileSystem, StartsAtTheRealCurrentDirectory) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "runtime/host/file_system.h"
@@ -22,6 +23,8 @@ class FakeFileSystem final : public host::FileSystem {
  public:
   enum class Call {
     listDirectory,
+    visitDirectory,
+    statusOfEntry,  // one for each name that a visitDirectory's visitor wants
     statusOfPath,
     openForReading,
     openForWriting,
@@ -43,6 +46,8 @@ class FakeFileSystem final : public host::FileSystem {
   void addDirectory(const std::string& path) { add(path, host::FileKind::directory); }
   // When the file at path was last changed (every node starts at the host's earliest time).
   void setModified(const std::string& path, host::FileTime time) { find(path)->modified = time; }
+  // The size the file's status gives from now on, in place of its content's (a big file).
+  void setStatusSize(const std::string& path, std::uint64_t size) { find(path)->statusSize = size; }
   // A device whose reads give input, one read at a time; what is written to it is output(path).
   void addDevice(const std::string& path, std::string input = {},
                  host::FileKind kind = host::FileKind::characterDevice) {
@@ -91,6 +96,25 @@ class FakeFileSystem final : public host::FileSystem {
     names.clear();
     for (const auto& [name, entry] : node->entries) names.push_back(name);
     if (reversed_) std::reverse(names.begin(), names.end());
+    return host::FileFailure::none;
+  }
+
+  host::FileFailure visitDirectory(const std::string& directory,
+                                   host::DirectoryVisitor& visitor) override {
+    if (const auto failure = injected(Call::visitDirectory)) return *failure;
+    const std::shared_ptr<Node> node = find(directory);
+    if (!node || node->kind != host::FileKind::directory) return host::FileFailure::pathNotFound;
+    std::vector<const std::pair<const std::string, std::shared_ptr<Node>>*> entries;
+    for (const auto& entry : node->entries) entries.push_back(&entry);
+    if (reversed_) std::reverse(entries.begin(), entries.end());
+    for (const auto* entry : entries) {
+      if (!visitor.wants(entry->first)) continue;
+      if (const auto failure = injected(Call::statusOfEntry)) {
+        visitor.take(entry->first, *failure, host::FileStatus{});
+      } else {
+        visitor.take(entry->first, host::FileFailure::none, statusFrom(*entry->second));
+      }
+    }
     return host::FileFailure::none;
   }
 
@@ -211,6 +235,7 @@ class FakeFileSystem final : public host::FileSystem {
     std::string written;  // what was written to a device
     std::size_t devicePosition = 0;
     host::FileTime modified;
+    std::optional<std::uint64_t> statusSize;
     std::map<std::string, std::shared_ptr<Node>> entries;
   };
   struct OpenFile {
@@ -226,8 +251,8 @@ class FakeFileSystem final : public host::FileSystem {
     return node.kind == host::FileKind::characterDevice || node.kind == host::FileKind::fifo;
   }
   static host::FileStatus statusFrom(const Node& node) {
-    return host::FileStatus{node.kind, host::FileIdentity{1, node.inode}, node.data.size(),
-                            node.modified};
+    return host::FileStatus{node.kind, host::FileIdentity{1, node.inode},
+                            node.statusSize.value_or(node.data.size()), node.modified};
   }
   static std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
