@@ -72,7 +72,9 @@ bool canSweep(StopSweep sweep) {
     case StopSweep::portable: return true;
 #if defined(TWOLIST_X86_SWEEPS)
     case StopSweep::sse2: return true;
-    case StopSweep::avx2: return __builtin_cpu_supports("avx2") != 0;
+    case StopSweep::avx2:
+      __builtin_cpu_init();  // it may be asked before the constructors have run
+      return __builtin_cpu_supports("avx2") != 0;
 #else
     case StopSweep::sse2:
     case StopSweep::avx2: return false;
@@ -88,8 +90,18 @@ StopSweep widestSweep() {
   return widest;
 }
 
+namespace {
+StopSweep sweepChosen = widestSweep();
+}  // namespace
+
+StopSweep chosenSweep() { return sweepChosen; }
+
+void chooseSweep(StopSweep sweep) {
+  if (canSweep(sweep)) sweepChosen = sweep;
+}
+
 void markStops(const char* bytes, std::size_t size, std::uint64_t* words) {
-  markStopsWith(widestSweep(), bytes, size, words);
+  markStopsWith(sweepChosen, bytes, size, words);
 }
 
 void markStopsWith(StopSweep sweep, const char* bytes, std::size_t size, std::uint64_t* words) {

@@ -24,10 +24,14 @@ enum class StopSweep { portable, sse2, avx2 };
 bool canSweep(StopSweep sweep);
 // The widest sweep this processor runs.
 StopSweep widestSweep();
+// The sweep markStops takes: the widest, unless a test has chosen another that canSweep allows
+// (so that the channels are tested on each).
+StopSweep chosenSweep();
+void chooseSweep(StopSweep sweep);
 
 // Marks the bytes of [bytes, bytes + size) in words[0, stopMapWords(size)), bit i of word k for
 // byte 64k + i, and marks the end (bit size), so that a search for the next stop needs no bound;
-// the bits past it are clear. The first form takes the widest sweep, the second the one named,
+// the bits past it are clear. The first form takes the chosen sweep, the second the one named,
 // which must be one that canSweep allows.
 void markStops(const char* bytes, std::size_t size, std::uint64_t* words);
 void markStopsWith(StopSweep sweep, const char* bytes, std::size_t size, std::uint64_t* words);
