@@ -68,19 +68,13 @@ std::uint64_t sse2Word(const char* bytes) {
 }  // namespace
 
 bool canSweep(StopSweep sweep) {
-  switch (sweep) {
-    case StopSweep::portable: return true;
 #if defined(TWOLIST_X86_SWEEPS)
-    case StopSweep::sse2: return true;
-    case StopSweep::avx2:
-      __builtin_cpu_init();  // it may be asked before the constructors have run
-      return __builtin_cpu_supports("avx2") != 0;
+  if (sweep != StopSweep::avx2) return true;
+  __builtin_cpu_init();  // it may be asked before the constructors have run
+  return __builtin_cpu_supports("avx2") != 0;
 #else
-    case StopSweep::sse2:
-    case StopSweep::avx2: return false;
+  return sweep == StopSweep::portable;
 #endif
-  }
-  return false;
 }
 
 StopSweep widestSweep() {
