@@ -17,19 +17,20 @@ constexpr char kBlank = ' ';
 bool passedOverInListing1(std::string_view line) { return !line.empty() && line.front() == kBlank; }
 
 // The key is cut from the first 8 bytes of the line, taken as one number with the first byte
-// highest, so that it is found without a loop over its bytes (and without the mispredicted jumps
+// lowest, so that it is found without a loop over its bytes (and without the mispredicted jumps
 // of one, as key lengths come at random).
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
 
-// The first 8 bytes of the line; pad stands in for the bytes of a shorter line.
+// The first 8 bytes of the line, the first lowest; pad stands in for the bytes of a shorter line.
 std::uint64_t firstEightBytes(std::string_view line, char pad) {
   std::uint64_t word = 0;
   if (line.size() >= kKeyLength) {
     std::memcpy(&word, line.data(), sizeof word);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     return word;
   }
-  for (std::size_t i = 0; i < kKeyLength; ++i) {
+  for (std::size_t i = kKeyLength; i-- > 0;) {
     word = word << 8 | static_cast<unsigned char>(i < line.size() ? line[i] : pad);
   }
   return word;
@@ -39,6 +40,18 @@ std::uint64_t firstEightBytes(std::string_view line, char pad) {
 constexpr std::uint64_t zeroBytes(std::uint64_t word) {
   constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
   return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// Every bit of the bytes below the lowest byte that marks has its high bit set in; all bits when
+// none has.
+constexpr std::uint64_t bytesBelowFirst(std::uint64_t marks) {
+  return ((marks & (0 - marks)) >> 7) - 1;
+}
+
+// Every bit of the bytes up to the highest byte that marks has its high bit set in; none when no
+// byte has.
+constexpr std::uint64_t bytesUpToLast(std::uint64_t marks) {
+  return marks == 0 ? 0 : ~std::uint64_t{0} >> std::countl_zero(marks);
 }
 
 struct PackedKey {
@@ -55,16 +68,13 @@ struct PackedKey {
   // A short line of listing 1 is padded with blanks, which the trimming takes off again; one of
   // listing 2 with points, which end the key where the line ends.
   const std::uint64_t word = firstEightBytes(line, trimBlanks ? kBlank : '.');
-  // Counted without a jump: the counts of zero bits give 8 bytes when there is no such byte.
-  std::size_t length = kKeyLength;
-  if (trimBlanks) {
-    const std::uint64_t nonBlanks = ~zeroBytes(word ^ (kBlank * kEachByte)) & (0x80 * kEachByte);
-    length = static_cast<std::size_t>(71 - std::countr_zero(nonBlanks)) / 8;  // 0: all blanks
-  }
-  const std::uint64_t points = zeroBytes(word ^ ('.' * kEachByte));
-  length = std::min(length, static_cast<std::size_t>(std::countl_zero(points)) / 8);
-  const std::uint64_t kept = length == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * length);
-  return PackedKey{length, word & kept};
+  std::uint64_t kept = bytesBelowFirst(zeroBytes(word ^ ('.' * kEachByte)));
+  if (trimBlanks) kept &= bytesUpToLast(~zeroBytes(word ^ (kBlank * kEachByte)) & kHighBits);
+  // The kept bytes are the lowest: the count of the ones below the first zero (8 bytes: none).
+  const auto length = static_cast<std::size_t>(std::countr_zero(~kept)) / 8;
+  std::uint64_t order = word & kept;
+  if constexpr (std::endian::native == std::endian::little) order = __builtin_bswap64(order);
+  return PackedKey{length, order};
 }
 
 // A key that begins with a blank: the first byte stands highest in keyOrder.
@@ -115,7 +125,7 @@ EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite
       listing.greatestOrder = key.order;
     }
     listing.line = *text;
-    listing.key = text->substr(0, key.length);
+    listing.key = std::string_view(text->data(), key.length);
     listing.keyOrder = key.order;
     return EntryResult::entryRead;
   }

@@ -28,7 +28,8 @@ struct PassPlan {
   std::string_view completion;
   int completionColumn;
   const callsite::PassSites& sites;
-  Move (*compareStep)(Pass&);
+  // The pass's sweep, built for its own compare step.
+  void (*sweep)(Pass&);
   // What the pass still does when a listing has ended, before its completion.
   void (*listing1Ended)(Pass&, EndedAt);
   void (*listing2Ended)(Pass&);
@@ -61,8 +62,10 @@ struct Pass {
     return readEntry(channels, listing, plan.sites, endTest) == EntryResult::entryRead;
   }
 
-  // Shows the keys on the progress row and writes the entry's whole line to the report.
-  void report(std::string_view key1, std::string_view key2, std::string_view line) {
+  // Shows the keys on the progress row and writes the entry's whole line to the report. Kept out
+  // of the sweep, which takes in line all else it calls.
+  [[gnu::noinline]] void report(std::string_view key1, std::string_view key2,
+                                std::string_view line) {
     showProgress(console, plan.tag, plan.sites, key1, key2);
     atStep(plan.sites.writeReport);
     channels.writeLine(plan.reportChannel, line);
@@ -170,7 +173,9 @@ void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
 // One forward sweep: the pair step reads an entry of listing 1, then one of listing 2; the
 // compare step applies the pass's rules, which go back to the pair step or read on in one
 // listing. The first read that finds either listing at its end ends the sweep. Its reads are
-// taken in line (flatten): they come for every line, and their calls cost a twentieth of a run.
+// taken in line (flatten), and so is the compare step, which each pass's sweep is built for: they
+// come for every line, and their calls cost a twentieth of a run.
+template <Move (*kCompareStep)(Pass&)>
 [[gnu::flatten]] void sweep(Pass& pass) {
   Move move = Move::pairStep;
   for (;;) {
@@ -186,7 +191,7 @@ void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
         if (!pass.readNext(pass.two)) return pass.plan.listing2Ended(pass);
         break;
     }
-    move = pass.plan.compareStep(pass);
+    move = kCompareStep(pass);
   }
 }
 
@@ -196,7 +201,7 @@ constexpr PassPlan kUploadPlan{.tag = PassTag::ul,
                                .completion = "Upload completed...",
                                .completionColumn = 1,
                                .sites = callsite::kUpload,
-                               .compareStep = uploadCompareStep,
+                               .sweep = sweep<uploadCompareStep>,
                                .listing1Ended = nothingLeftToReport,
                                .listing2Ended = reportRestOfListing1};
 constexpr PassPlan kDownloadPlan{.tag = PassTag::dl,
@@ -205,7 +210,7 @@ constexpr PassPlan kDownloadPlan{.tag = PassTag::dl,
                                  .completion = "Download completed...",
                                  .completionColumn = 26,
                                  .sites = callsite::kDownload,
-                                 .compareStep = downloadCompareStep,
+                                 .sweep = sweep<downloadCompareStep>,
                                  .listing1Ended = reportRestOfListing2,
                                  .listing2Ended = nothingLeftToReport};
 constexpr PassPlan kCommonPlan{.tag = PassTag::co,
@@ -214,7 +219,7 @@ constexpr PassPlan kCommonPlan{.tag = PassTag::co,
                                .completion = "Common completed...",
                                .completionColumn = 52,
                                .sites = callsite::kCommon,
-                               .compareStep = commonCompareStep,
+                               .sweep = sweep<commonCompareStep>,
                                .listing1Ended = nothingLeftToReport,
                                .listing2Ended = nothingLeftToReport};
 
@@ -242,7 +247,7 @@ void runPass(Console& console, ChannelTable& channels, const ListingNames& names
   {
     Pass pass(console, channels, plan, findings);
     try {
-      sweep(pass);
+      plan.sweep(pass);
     } catch (const RunTimeError& error) {
       pass.noteReadFailure(error.number);
       throw;

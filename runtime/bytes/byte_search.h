@@ -1,9 +1,9 @@
 #pragma once
 // Finding the first byte of a kind in a run of bytes, sixteen bytes at a time where the
-// processor allows it. The channels look for the bytes that end or change a line (all of them
-// at most the end mark, 0x1A), the redirected output for the bytes that move its column; both
-// meet them rarely, so the plain run between them is passed over in one sweep. Pure and exact:
-// the result is the one a byte-by-byte scan gives.
+// processor allows it. The console's routes look for the control bytes of a text (the
+// redirected output for those that move its column), which they meet rarely, so the plain run
+// between them is passed over in one sweep; the channels find line ends in a stop map instead
+// (stop_map.h). Pure and exact: the result is the one a byte-by-byte scan gives.
 
 #include <cstdint>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <new>
 #include <optional>
 
-#include "runtime/bytes/byte_search.h"
+#include "runtime/bytes/stop_map.h"
 #include "runtime/channels/file_name.h"
 #include "runtime/channels/resolved_name.h"
 #include "runtime/errors/run_time_error.h"
@@ -269,6 +269,7 @@ bool ChannelTable::refill(FileChannel& channel) {
     channel.dataLeft = false;
     return false;
   }
+  bytes::markStops(channel.buffer.get(), count, channel.stops.get());
   channel.bufferCount = count;
   channel.bufferPos = 0;
   return true;

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/bytes/byte_search.h"
+#include "runtime/bytes/stop_map.h"
 #include "runtime/channels/channel_mode.h"
 #include "runtime/channels/file_channel.h"
 #include "runtime/errors/run_time_error.h"
@@ -109,22 +109,29 @@ class ChannelTable {
   // The first byte from the next one on that ends or changes a line: CR, LF, NUL and, in a disk
   // file, the end mark (a device has none); the end of what is held when there is none.
   static const char* findStop(const FileChannel& in) {
-    const char* const end = in.buffer.get() + in.bufferCount;
-    // Every such byte is at most the end mark: the search passes over the rest in one sweep and
-    // looks again after the rare other control byte.
-    for (const char* p = in.buffer.get() + in.bufferPos;; ++p) {
-      p = bytes::findInRange(p, end, 0, kEndMark);
-      if (p == end || *p == kCr || *p == kLf || *p == '\0' || (*p == kEndMark && !in.isDevice)) {
-        return p;
-      }
+    // Every such byte is at most the end mark, and marked in the stop map: the bits pass over
+    // the rest, and the rare other control byte is looked past.
+    const char* const buffer = in.buffer.get();
+    for (std::size_t at = in.bufferPos;; ++at) {
+      at = bytes::nextStop(in.stops.get(), at);
+      if (at == in.bufferCount) return buffer + at;
+      const char c = buffer[at];
+      if (c == kCr || c == kLf || c == '\0' || (c == kEndMark && !in.isDevice)) return buffer + at;
     }
   }
-  // Most lines lie whole in what is held, with their CR LF: where that CR is, or null.
+  // Most lines lie whole in what is held, with their CR LF: where that CR is, or null. Any other
+  // stop first leaves the line to the reader that gathers it.
   static const char* lineEndHeld(const FileChannel& in) {
     if (!in.dataLeft) return nullptr;
-    const char* const stop = findStop(in);
-    const char* const end = in.buffer.get() + in.bufferCount;
-    return end - stop >= 2 && stop[0] == kCr && stop[1] == kLf ? stop : nullptr;
+    const char* const buffer = in.buffer.get();
+    const std::size_t count = in.bufferCount;
+    for (std::size_t at = in.bufferPos;; ++at) {
+      at = bytes::nextStop(in.stops.get(), at);
+      if (count - at < 2) return nullptr;
+      const char c = buffer[at];
+      if (c == kCr) return buffer[at + 1] == kLf ? buffer + at : nullptr;
+      if (c == kLf || c == '\0' || c == kEndMark) return nullptr;
+    }
   }
   static bool fitsALine(const FileChannel& in, const char* cr) {
     return static_cast<std::size_t>(cr - (in.buffer.get() + in.bufferPos)) <= kLongestLine;

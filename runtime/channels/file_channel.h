@@ -2,9 +2,11 @@
 // One open channel: its file, its mode and its transfer buffer.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "runtime/bytes/stop_map.h"
 #include "runtime/channels/channel_mode.h"
 #include "runtime/host/file_system.h"
 
@@ -20,7 +22,11 @@ struct FileChannel {
   static constexpr std::size_t kPieceSize = 64 * 1024;
 
   explicit FileChannel(std::size_t transfer)
-      : buffer(std::make_unique_for_overwrite<char[]>(transfer)), transferSize(transfer) {}
+      : buffer(std::make_unique_for_overwrite<char[]>(transfer)),
+        stops(std::make_unique_for_overwrite<std::uint64_t[]>(bytes::stopMapWords(transfer))),
+        transferSize(transfer) {
+    stops[0] = 1;  // nothing held yet: the map marks its end
+  }
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
 
@@ -33,6 +39,8 @@ struct FileChannel {
   bool truncatePending = false;  // output: the file is still to be cut at its first write-out
   bool cutRefused = false;       // output: the cut failed; nothing is ever written over the file
   std::unique_ptr<char[]> buffer;
+  // input: the stop map (runtime/bytes/stop_map.h) of the bytes the last read placed in buffer.
+  std::unique_ptr<std::uint64_t[]> stops;
   std::size_t transferSize;     // the bytes of buffer, which one host read or write moves at most
   std::size_t bufferCount = 0;  // input: bytes the last read placed in the buffer
   std::size_t bufferPos = 0;    // input: next byte to take; output: bytes waiting

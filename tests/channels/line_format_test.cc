@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/bytes/stop_map.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/channels/file_channel.h"
 #include "runtime/errors/run_time_error.h"
@@ -146,6 +147,45 @@ TEST(LineFormat, ReadsTheSameWhenTheHostReadsLess) {
       EXPECT_EQ(readAll(channels, 1), c.lines)
           << testing::PrintToString(c.content) << " read " << most << " at a time";
     }
+  }
+}
+
+// The stop map's sweep, chosen for one test and given back after it.
+class ChosenSweep {
+ public:
+  explicit ChosenSweep(bytes::StopSweep sweep) { bytes::chooseSweep(sweep); }
+  ~ChosenSweep() { bytes::chooseSweep(before_); }
+  ChosenSweep(const ChosenSweep&) = delete;
+  ChosenSweep& operator=(const ChosenSweep&) = delete;
+
+ private:
+  bytes::StopSweep before_ = bytes::chosenSweep();
+};
+
+// Lines of every length up to past two words of the stop map, some holding the control bytes
+// that end no line (TAB, 0x19, 0x1B) at every place, over more than two pieces: every sweep
+// finds each CR LF wherever it falls in a word or across a piece's end.
+TEST(LineFormat, EverySweepFindsTheLineEndsAtEveryOffset) {
+  std::vector<std::string> lines;
+  std::string content;
+  for (std::size_t i = 0; content.size() < 2 * FileChannel::kPieceSize + 300; ++i) {
+    std::string line(i % 131, static_cast<char>('A' + i % 26));
+    if (i % 3 == 1 && !line.empty()) line[i % line.size()] = "\t\x19\x1B"[i % 3 + i / 3 % 2];
+    content += line + "\r\n";
+    lines.push_back(std::move(line));
+  }
+  for (const bytes::StopSweep sweep :
+       {bytes::StopSweep::portable, bytes::StopSweep::sse2, bytes::StopSweep::avx2}) {
+    if (!bytes::canSweep(sweep)) continue;
+    const ChosenSweep chosen(sweep);
+    FakeFileSystem files;
+    files.addFile("IN.TXT", content);
+    ChannelTable channels(files);
+    channels.openChannel("in.txt", 1, ChannelMode::input);
+    Lines expected;
+    for (const std::string& line : lines) expected.emplace_back(line, false);
+    expected.back().second = true;
+    EXPECT_EQ(readAll(channels, 1), expected) << "sweep " << static_cast<int>(sweep);
   }
 }
 

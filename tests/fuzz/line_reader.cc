@@ -6,7 +6,9 @@
 //
 // Input: a flags byte (bit 0: the file is a device; bit 1: a short line and 32,760 bytes 'x' come
 // before the content, so that lines reach the longest a line may be, also in what one read gave;
-// bit 2: another channel has the file open too, so that a disk file is read in blocks, not pieces),
+// bit 2: another channel has the file open too, so that a disk file is read in blocks, not pieces;
+// bits 3 and 4: the sweep that makes the stop map, portable, SSE2 or AVX2, the widest this
+// processor runs where it lacks the one chosen),
 // the number of the read that fails (0: none), the failure's kind, a byte that chooses the reads'
 // sizes (0: as many as asked), a byte that chooses which reads must find a line, and then the
 // file's content.
@@ -19,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/bytes/stop_map.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/channels/file_channel.h"
 #include "runtime/errors/run_time_error.h"
@@ -244,6 +247,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto flags = static_cast<std::uint8_t>(input[0]);
   const bool isDevice = (flags & 1) != 0;
   const bool shared = (flags & 4) != 0;
+  constexpr bytes::StopSweep kSweeps[] = {bytes::StopSweep::portable, bytes::StopSweep::sse2,
+                                          bytes::StopSweep::avx2, bytes::StopSweep::avx2};
+  const bytes::StopSweep sweep = kSweeps[(flags >> 3) & 3];
+  bytes::chooseSweep(bytes::canSweep(sweep) ? sweep : bytes::widestSweep());
   const int failingRead = static_cast<unsigned char>(input[1]);
   const ReadFailure& failure =
       kReadFailures[static_cast<unsigned char>(input[2]) % std::size(kReadFailures)];
