@@ -230,6 +230,7 @@ void PosixTerminal::keepUp() {
   if (!dirty_ && !bellWaiting_) return;
   const auto now = Clock::now();
   if (now - lastDrawing_ < kDrawingInterval) return;
+  if (update_) update_();
   if (latest_ != nullptr) {
     draw(*latest_, latestCursor_);
   } else if (now - lastBell_ >= kDrawingInterval) {
@@ -399,6 +400,7 @@ void PosixTerminal::resume() {
     lostTrack_ = true;  // the drawing under way finishes first; the next one repaints
     return;
   }
+  if (update_) update_();
   draw(*latest_, latestCursor_);
 }
 

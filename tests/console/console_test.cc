@@ -26,8 +26,8 @@ class ConsoleTest : public testing::Test {
   }
 
   // The row as text, without the blanks at its end.
-  std::string row(int r) const { return rowText(console.cells(), r); }
-  void expectCursor(int r, int c) const {
+  std::string row(int r) { return rowText(console.cells(), r); }
+  void expectCursor(int r, int c) {
     EXPECT_EQ(console.row(), r);
     EXPECT_EQ(console.column(), c);
   }
