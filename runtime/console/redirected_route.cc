@@ -12,7 +12,7 @@ void RedirectedRoute::send() {
 
 void RedirectedRoute::holdPastRoom(std::string_view bytes) {
   send();
-  if (bytes.size() > held_.size()) {
+  if (bytes.size() > kHeldBytes) {
     streams_.writeOutput(bytes);
   } else {
     hold(bytes);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -42,9 +43,22 @@ class RedirectedRoute final : public OutputRoute {
   void writeRaw(std::string_view bytes) { put(bytes, false); }
 
  private:
+  // The print family's pieces (keys, words, short messages) are this long at most; a piece of
+  // any length still goes whole.
+  static constexpr std::size_t kShortPiece = 16;
+
   // Inline, as the print family's pieces are a few bytes each: a piece without a byte that
   // moves the column otherwise (TAB, LF, VT, FF, CR) is held as it is.
   void put(std::string_view bytes, bool lfEndsLine) {
+    if (bytes.size() <= kShortPiece && heldSize_ + bytes.size() <= kHeldBytes) {
+      char* const at = held_.data() + heldSize_;
+      copyShortPiece(at, bytes);
+      if (!movesColumnOtherwise(at)) {
+        heldSize_ += bytes.size();
+        column_ += static_cast<int>(bytes.size());
+        return;
+      }
+    }
     const char* const end = bytes.data() + bytes.size();
     const char* const control = bytes::findInRange(bytes.data(), end, 9, 13);
     if (control != end) {
@@ -54,10 +68,41 @@ class RedirectedRoute final : public OutputRoute {
     column_ += static_cast<int>(bytes.size());
     hold(bytes);
   }
+  // Copies a piece of at most kShortPiece bytes to `at`, zeros after it up to kShortPiece, in a
+  // few loads and stores that may overlap.
+  static void copyShortPiece(char* at, std::string_view piece) {
+    std::memset(at, 0, kShortPiece);
+    const char* const from = piece.data();
+    const std::size_t size = piece.size();
+    if (size >= 8) {
+      std::memcpy(at, from, 8);
+      std::memcpy(at + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+      std::memcpy(at, from, 4);
+      std::memcpy(at + size - 4, from + size - 4, 4);
+    } else {
+      for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
+    }
+  }
+  // Whether the kShortPiece bytes at `at` hold one of bytes 9 to 13, eight at a time.
+  static bool movesColumnOtherwise(const char* at) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
+    std::uint64_t words[2];
+    std::memcpy(words, at, sizeof words);
+    std::uint64_t found = 0;
+    for (const std::uint64_t x : words) {
+      // With b7 a byte's low 7 bits, 141 - b7 has the byte's high bit set for b7 <= 13, b7 + 119
+      // for b7 >= 9 and ~x for bytes below 128; no byte borrows from or carries into the next.
+      const std::uint64_t low = x & kLow7;
+      found |= ((127 + 14) * kEachByte - low) & ~x & (low + (127 - 8) * kEachByte);
+    }
+    return (found & (0x80 * kEachByte)) != 0;
+  }
   // The same for bytes of which control is the first that moves the column otherwise.
   void putAcross(std::string_view bytes, const char* control, bool lfEndsLine);
   void hold(std::string_view bytes) {
-    if (heldSize_ + bytes.size() > held_.size()) {
+    if (heldSize_ + bytes.size() > kHeldBytes) {
       holdPastRoom(bytes);
       return;
     }
@@ -69,7 +114,8 @@ class RedirectedRoute final : public OutputRoute {
 
   host::StandardStreams& streams_;
   int column_ = 1;
-  std::array<char, kHeldBytes> held_{};
+  // Past kHeldBytes, room for the zeros after a short piece.
+  std::array<char, kHeldBytes + kShortPiece> held_{};
   std::size_t heldSize_ = 0;
 };
 
