@@ -75,14 +75,7 @@ void Console::onRoute(const Print& print) {
   }
 }
 
-namespace {
-
-// A row of blanks, of which a blank run takes as many as it needs.
-constexpr std::string_view kRowOfBlanks =
-    "                                                                                ";
 static_assert(kRowOfBlanks.size() == kScreenColumns);
-
-}  // namespace
 
 template <typename Route>
 void Console::fitOnRow(Route& route, std::size_t length) {
@@ -102,7 +95,7 @@ void Console::moveToNextZone(Route& route) {
   const int c = route.column() - 1;
   const int k = kZoneWidth - c % kZoneWidth;
   if (kScreenColumns - c >= k + kZoneWidth) {
-    route.writeGlyphs(kRowOfBlanks.substr(0, static_cast<std::size_t>(k)));
+    route.writeBlanks(static_cast<std::size_t>(k));
   } else {
     route.lineEnd();
   }
@@ -111,11 +104,7 @@ void Console::moveToNextZone(Route& route) {
 template <typename Route>
 void Console::printBlanks(Route& route, std::size_t width) {
   fitOnRow(route, width);
-  for (std::size_t left = width; left > 0;) {
-    const std::size_t run = std::min(left, kRowOfBlanks.size());
-    route.writeGlyphs(kRowOfBlanks.substr(0, run));
-    left -= run;
-  }
+  route.writeBlanks(width);
 }
 
 void Console::printed() {

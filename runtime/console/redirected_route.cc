@@ -19,6 +19,14 @@ void RedirectedRoute::holdPastRoom(std::string_view bytes) {
   }
 }
 
+void RedirectedRoute::holdBlanks(std::size_t count) {
+  for (std::size_t left = count; left > 0;) {
+    const std::size_t run = left < kRowOfBlanks.size() ? left : kRowOfBlanks.size();
+    hold(kRowOfBlanks.substr(0, run));
+    left -= run;
+  }
+}
+
 // The runs between the bytes that move the column otherwise are held as they are and move one
 // column each; only the bytes between the runs are looked at one by one.
 void RedirectedRoute::putAcross(std::string_view bytes, const char* control, bool lfEndsLine) {

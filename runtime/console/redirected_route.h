@@ -27,9 +27,15 @@ class RedirectedRoute final : public OutputRoute {
 
   // Only LF becomes a line end; every other byte, CR and the bell included, goes as it is.
   void write(std::string_view bytes) override { put(bytes, true); }
-  void writeGlyphs(std::string_view glyphs) override {
-    column_ += static_cast<int>(glyphs.size());
-    hold(glyphs);
+  // A zone's few blanks go in one move of kShortPiece, of which the margin takes the rest.
+  void writeBlanks(std::size_t count) override {
+    column_ += static_cast<int>(count);
+    if (count <= kShortPiece && heldSize_ + count <= kHeldBytes) {
+      std::memcpy(held_.data() + heldSize_, kRowOfBlanks.data(), kShortPiece);
+      heldSize_ += count;
+      return;
+    }
+    holdBlanks(count);
   }
   void lineEnd() override {
     hold("\r\n");
@@ -111,6 +117,7 @@ class RedirectedRoute final : public OutputRoute {
   }
   // What is held goes out first, then bytes are held, or sent whole when they are more.
   void holdPastRoom(std::string_view bytes);
+  void holdBlanks(std::size_t count);
 
   host::StandardStreams& streams_;
   int column_ = 1;

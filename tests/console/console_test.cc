@@ -266,7 +266,9 @@ TEST_F(ConsoleTest, OnTheScreenOnlyTheLatestRowIsPrintedAndOnlyWhenItCanBeSeen) 
   console.printLine("done");
   EXPECT_EQ(row(20), " HHH          III");
   EXPECT_EQ(row(23), "done");
-  EXPECT_EQ(raisedBy([&] { console.printLatestRow({26, 2, 61, true, "A", "B"}); }),
+  EXPECT_EQ(raisedBy([&] {
+              console.printLatestRow({26, 2, 61, true, "A", "B"});
+            }),
             kIllegalFunctionCall);
 }
 
@@ -432,7 +434,7 @@ TEST(RedirectedRouteTest, EveryByteOfAShortPieceCountsAsItsOwnRuleSays) {
           piece[at] = static_cast<char>(byte);
           fakes::FakeStreams streams;
           RedirectedRoute route(streams);
-          route.writeGlyphs(std::string(lead, '1'));
+          route.write(std::string(lead, '1'));
           route.write(piece);
           route.send();
           std::string expected(lead, '1');
@@ -448,7 +450,8 @@ TEST(RedirectedRouteTest, EveryByteOfAShortPieceCountsAsItsOwnRuleSays) {
             expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
           }
           ASSERT_EQ(route.column(), column) << "size " << size << " at " << at << " byte " << byte;
-          ASSERT_EQ(streams.output, expected) << "size " << size << " at " << at << " byte " << byte;
+          ASSERT_EQ(streams.output, expected)
+              << "size " << size << " at " << at << " byte " << byte;
         }
       }
     }
