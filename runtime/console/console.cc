@@ -180,8 +180,8 @@ void Console::printHeldRow() {
 }
 
 // The same calls as locate, printBlankLine, locate and printZonedLine (or printLine) make, in
-// one: the redirected output takes the row in one write, and hears of the cursor only when it
-// moved.
+// one. The redirected route holds the row whole, with the rows before it, until its room fills
+// or another call sends; the display hears of the cursor only when it moved.
 void Console::printRow(const RowOfFields& fields) {
   teletype_.followCursor();
   const bool moved = screen_.row() != fields.row || screen_.column() != fields.column;
@@ -199,8 +199,11 @@ void Console::printRow(const RowOfFields& fields) {
     changed();
     return;
   }
+  // The most bytes the row can take: every LF of a key becomes CR LF, and the fitting, the zone
+  // and the line ends add a few.
+  const std::size_t most = fields.width + 2 * (fields.first.size() + fields.second.size()) + 32;
+  if (!redirectedRoute_.hasRoomFor(most)) redirectedRoute_.send();
   print(redirectedRoute_);
-  redirectedRoute_.send();
   if (moved) changed();
 }
 

@@ -4,7 +4,8 @@
 // column of everything it writes (TAB on to the next of columns 9, 17, 25 and so on; LF, VT, FF
 // and CR back to column 1; any other byte one column on), so that the print family can fit texts
 // and zones to it. What one call of the Console writes is held until the call sends it, so that
-// a printed line, its pieces and its line end, goes to standard output in one write.
+// a printed line, its pieces and its line end, goes to standard output in one write; the rows
+// that the passes print by the thousand are held on until the room fills or a call sends.
 
 #include <array>
 #include <cstddef>
@@ -20,8 +21,9 @@ namespace twolist {
 
 class RedirectedRoute final : public OutputRoute {
  public:
-  // Room for a few rows of text; a piece that does not fit goes out whole after what is held.
-  static constexpr std::size_t kHeldBytes = 256;
+  // Room for some fifty rows of text; a piece that does not fit goes out whole after what is
+  // held.
+  static constexpr std::size_t kHeldBytes = 4096;
 
   explicit RedirectedRoute(host::StandardStreams& streams) : streams_(streams) {}
 
@@ -44,6 +46,7 @@ class RedirectedRoute final : public OutputRoute {
   void beep() override { writeRaw("\a"); }  // BEL to the output, as any other byte
   int column() const override { return column_; }
   void send() override;
+  bool hasRoomFor(std::size_t bytes) const { return heldSize_ + bytes <= kHeldBytes; }
 
   // Writes bytes exactly as given, LF included, still counting the column.
   void writeRaw(std::string_view bytes) { put(bytes, false); }

@@ -170,7 +170,8 @@ TEST(ConsolePrintCallTest, LeavesWhatItsItemsPrintedOneCallAtATimeLeave) {
 }
 
 // printLatestRow leaves what locate, printBlankLine, locate and printZonedLine (or printLine)
-// leave, on either route: the same cells, cursor and bytes, the redirected ones in one write.
+// leave, on either route: the same cells, cursor and bytes. The redirected row is held on and
+// goes out with what the next call prints, in one write.
 TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
   struct Case {
     const char* what;
@@ -219,7 +220,7 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
     }
     Side atOnce(c);
     atOnce.console.printLatestRow(f);
-    EXPECT_EQ(atOnce.streams.writes, c.toScreen ? 0 : 1);
+    EXPECT_EQ(atOnce.streams.writes, 0);
     for (int r = 1; r <= host::kScreenRows; ++r) {
       EXPECT_EQ(rowText(atOnce.console.cells(), r), rowText(stepwise.console.cells(), r)) << r;
     }
@@ -227,11 +228,33 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
     EXPECT_EQ(atOnce.console.column(), stepwise.console.column());
     EXPECT_EQ(atOnce.display.last.row, stepwise.display.last.row);
     EXPECT_EQ(atOnce.display.last.column, stepwise.display.last.column);
-    EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
     atOnce.console.printZoned("z");
     stepwise.console.printZoned("z");
     EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
+    EXPECT_EQ(atOnce.streams.writes, c.toScreen ? 0 : 1);
   }
+}
+
+// The redirected rows are held until the route's room fills: each write then ends with a whole
+// row, and what they hold comes out in order, before the next call's text.
+TEST_F(ConsoleTest, RedirectedRowsGoOutWholeOnceTheRoomFills) {
+  start(/*outputConsole=*/false);
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string key = "K" + std::to_string(i);
+    console.printLatestRow({20, 2, 61, true, key, "Q\nR"});
+    expected +=
+        std::string(61, ' ') + "\r\n" + key + std::string(14 - key.size(), ' ') + "Q\r\nR\r\n";
+  }
+  const std::size_t rowSize = 61 + 2 + 14 + 6;
+  const int writes = streams.writes;
+  EXPECT_GE(writes, static_cast<int>(200 * rowSize / RedirectedRoute::kHeldBytes));
+  EXPECT_LT(writes, 200 / 4) << "rows are held on";
+  EXPECT_TRUE(streams.output.ends_with("R\r\n"));
+  EXPECT_EQ(streams.output.size() % rowSize, 0u) << "a row split across two writes";
+  console.printLine("after");
+  EXPECT_EQ(streams.writes, writes + 1);
+  EXPECT_EQ(streams.output, expected + "after\r\n");
 }
 
 // On the screen only the latest row can be seen: the display hears of the first row of a series
