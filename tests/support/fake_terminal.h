@@ -29,7 +29,7 @@ class FakeDisplay final : public host::Display {
   }
   void updateBeforeDrawing(Update given) override { update = std::move(given); }
   // What a drawing of the host's own does first.
-  void drawSoon() {
+  void drawSoon() const {
     if (update) update();
   }
   void flush(const host::ScreenCells&, const host::CursorView& cursor) override {
