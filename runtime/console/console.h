@@ -34,8 +34,8 @@ class Console {
   static constexpr int kZoneWidth = 14;
 
   Console(host::Display& display, host::Keyboard& keyboard, host::StandardStreams& streams);
+  ~Console() { display_.updateBeforeDrawing(nullptr); }  // the display calls back no more
   // The parts refer to one another.
-  ~Console() { display_.updateBeforeDrawing(nullptr); }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -74,9 +74,9 @@ class Console {
     std::string_view second;
   };
   // Prints such a row; the place is checked as locate checks it. To the redirected output it
-  // goes at once, in one write. On the screen only the latest can be seen: its texts are kept
-  // and it is printed once it can be, before the display draws and before anything else the
-  // Console is asked to do.
+  // goes whole, with the rows before it once the route's room fills or with the next call's
+  // text. On the screen only the latest can be seen: its texts are kept and it is printed once
+  // it can be, before the display draws and before anything else the Console is asked to do.
   void printLatestRow(const RowOfFields& fields);
   // Shows the prompt and "? ", takes one line and returns its single item; asks again with
   // "Redo from start" while the line holds more than one item.
