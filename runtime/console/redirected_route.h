@@ -29,11 +29,12 @@ class RedirectedRoute final : public OutputRoute {
 
   // Only LF becomes a line end; every other byte, CR and the bell included, goes as it is.
   void write(std::string_view bytes) override { put(bytes, true); }
-  // A zone's few blanks go in one move of kShortPiece, of which the margin takes the rest.
+  // A zone's blanks or a row of them go in one move of a whole row, of which the margin takes
+  // what is past them.
   void writeBlanks(std::size_t count) override {
     column_ += static_cast<int>(count);
-    if (count <= kShortPiece && heldSize_ + count <= kHeldBytes) {
-      std::memcpy(held_.data() + heldSize_, kRowOfBlanks.data(), kShortPiece);
+    if (count <= kRowOfBlanks.size() && heldSize_ + count <= kHeldBytes) {
+      std::memcpy(held_.data() + heldSize_, kRowOfBlanks.data(), kRowOfBlanks.size());
       heldSize_ += count;
       return;
     }
@@ -124,8 +125,9 @@ class RedirectedRoute final : public OutputRoute {
 
   host::StandardStreams& streams_;
   int column_ = 1;
-  // Past kHeldBytes, room for the zeros after a short piece.
-  std::array<char, kHeldBytes + kShortPiece> held_{};
+  // Past kHeldBytes, a row's room: the zeros after a short piece and the rest of a move of a
+  // row of blanks land there.
+  std::array<char, kHeldBytes + kRowOfBlanks.size()> held_{};
   std::size_t heldSize_ = 0;
 };
 
