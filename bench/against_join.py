@@ -1,22 +1,24 @@
 #!/usr/bin/env python3
 """Times twolist against the tools a user would pick instead: three `LC_ALL=C join` runs that
 make the same three reports. For each size it generates two sorted listings from a seed, then
-runs, interleaved, twolist with both standard streams redirected (output to /dev/null), twolist
+runs, interleaved, twolist with both standard streams redirected (its output to a file), twolist
 on a pseudo-terminal of 80x25 (typing the names, timed from the second Enter to the end) and the
 join peer; it prints the medians, the ratios to the peer, the bytes sent to the terminal and the
 peak memory, and checks that both routes' reports equal the peer's. It also times a floor
 (floor.c): the listings read three times in 64 KiB pieces, every line end found and the reports'
-bytes written, which no program that makes the reports can beat; each route's ratio to it says
-how much of twolist's time goes to its own work.
+bytes written, which no program that makes the reports can beat; beside the redirected route
+the floor also writes as many bytes to its standard output, a file too, as twolist printed
+there. Each route's ratio to its floor says how much of twolist's time goes to its own work.
 
-    bench/against_join.py [--sizes 10000,100000,800000,1000000,4000000] [--runs 5] [--seed 1991]
+    bench/against_join.py [--sizes 1000000,4000000,10000000] [--runs 5] [--seed 1991]
                           [--baseline OTHER_TWOLIST]
 
 With --baseline, a second twolist binary (an earlier build, say) runs on both routes in the same
 interleaving, and each route's median ratio to it is printed: below 1 is faster than the baseline.
+Its redirected output must equal twolist's byte for byte.
 
-The targets are judged at every size of 800,000 names and more: twolist at most 0.35 x the
-time of the peer and at most 2.2 x the floor on both routes, at most 1 MiB to the terminal, at
+The targets are judged at every size of 800,000 names and more: twolist at most 0.30 x the
+time of the peer and at most 1.5 x its floor on both routes, at most 1 MiB to the terminal, at
 most 8 MiB of memory.
 
 Run by hand on a quiet machine; the test command never runs it.
@@ -36,6 +38,7 @@ from pty_driver import run_on_pty  # noqa: E402
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 REPORTS = ("UL.DAT", "DL.DAT", "COMMON.DAT")
+OUTPUT = "OUTPUT"  # where a redirected run's standard output goes, in its directory
 LISTING1, LISTING2 = "MINE.LST", "BOARD.LST"
 WORDS = ("sunset over the bay castle on a hill red rock canyon snowy peaks dunes at noon sandy "
          "beach dusk harbor boats night city lights old train station forest lake mist").split()
@@ -84,7 +87,7 @@ def fresh_directory(parent, name, listings):
         if os.path.exists(target):
             os.unlink(target)
         os.link(os.path.join(listings, listing), target)
-    for report in REPORTS:
+    for report in REPORTS + (OUTPUT,):
         if os.path.exists(os.path.join(path, report)):
             os.unlink(os.path.join(path, report))
     return path
@@ -113,13 +116,14 @@ def run_redirected(measure, binary, directory):
     with open(names, "wb") as f:
         f.write(("%s\r%s\r" % (LISTING1, LISTING2)).encode())
     env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
-    with open(names, "rb") as stdin, open(os.devnull, "wb") as stdout:
+    output = os.path.join(directory, OUTPUT)
+    with open(names, "rb") as stdin, open(output, "wb") as stdout:
         subprocess.run(measure.argv([binary]), stdin=stdin, stdout=stdout, cwd=directory,
                        env=env)
     seconds, peak, status = measure.read()
     if status != 0:
         raise RuntimeError("twolist (redirected) ended with status %d" % status)
-    return {"seconds": seconds, "max_rss_kib": peak}
+    return {"seconds": seconds, "max_rss_kib": peak, "output_bytes": os.path.getsize(output)}
 
 
 def run_pty(measure, binary, directory):
@@ -148,16 +152,20 @@ class Floor:
         subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-o", self.path,
                         os.path.join(HERE, "bench", "floor.c")], check=True)
 
-    def command(self, sizes):
-        """Writes each report with as many bytes as `sizes` (join's reports) says."""
-        command = [self.path, LISTING1, LISTING2]
+    def command(self, sizes, output_bytes):
+        """Writes each report with as many bytes as `sizes` (join's reports) says, and
+        output_bytes to standard output."""
+        command = [self.path, "-o", str(output_bytes), LISTING1, LISTING2]
         for report, source in zip(REPORTS, ("1", "2", "2")):
             command += [report, str(sizes[report]), source]
         return command
 
 
-def run_floor(measure, floor, directory, sizes):
-    subprocess.run(measure.argv(floor.command(sizes)), cwd=directory)
+def run_floor(measure, floor, directory, sizes, output_bytes=0):
+    """The floor; with output_bytes, those bytes go to a file as standard output."""
+    with open(os.path.join(directory, OUTPUT), "wb") as stdout:
+        subprocess.run(measure.argv(floor.command(sizes, output_bytes)), cwd=directory,
+                       stdout=stdout)
     seconds, peak, status = measure.read()
     if status != 0:
         raise RuntimeError("the floor ended with status %d" % status)
@@ -168,13 +176,18 @@ def report_sizes(directory):
     return {report: os.path.getsize(os.path.join(directory, report)) for report in REPORTS}
 
 
-def same_reports(directory, peer):
-    for report in REPORTS:
-        with open(os.path.join(directory, report), "rb") as a, \
-                open(os.path.join(peer, report), "rb") as b:
-            if a.read() != b.read():
+def same_file(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            piece = fa.read(1 << 20)
+            if piece != fb.read(1 << 20):
                 return False
-    return True
+            if not piece:
+                return True
+
+
+def same_reports(directory, peer):
+    return all(same_file(os.path.join(directory, r), os.path.join(peer, r)) for r in REPORTS)
 
 
 def build():
@@ -190,7 +203,7 @@ def build():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--sizes", default="10000,100000,800000,1000000,4000000",
+    parser.add_argument("--sizes", default="1000000,4000000,10000000",
                         help="names per listing, comma separated")
     parser.add_argument("--runs", type=int, default=5, help="runs of each, at least 5")
     parser.add_argument("--seed", type=int, default=1991)
@@ -212,32 +225,25 @@ def main():
             if not os.path.exists(os.path.join(listings, LISTING2)):
                 os.makedirs(listings, exist_ok=True)
                 generate(names, args.seed, listings)
-            # One run of the peer that is not counted: it gives the floor its report sizes and
-            # brings the listings into the page cache.
+            # One run of the peer and one of twolist redirected that are not counted: they give
+            # the floor its report and output sizes and bring the listings into the page cache.
             run_peer(measure, fresh_directory(work, "peer", listings))
             sizes = report_sizes(os.path.join(work, "peer"))
-            runs = {"redirected": [], "terminal": [], "peer": [], "floor": []}
+            output_bytes = run_redirected(measure, binary, fresh_directory(
+                work, "redirected", listings))["output_bytes"]
+            runs = {"redirected": [], "terminal": [], "peer": [], "floor": [],
+                    "floor redirected": []}
             if args.baseline:
                 runs.update({"baseline redirected": [], "baseline terminal": []})
             order = list(runs)
             for i in range(max(args.runs, 1)):
                 lead = i % len(order)
                 for route in order[lead:] + order[:lead]:  # each route leads in turn
-                    directory = fresh_directory(work, route.replace(" ", "-"), listings)
-                    which = args.baseline if route.startswith("baseline") else binary
-                    if route.endswith("redirected"):
-                        runs[route].append(run_redirected(measure, which, directory))
-                    elif route.endswith("terminal"):
-                        runs[route].append(run_pty(measure, which, directory))
-                    elif route == "peer":
-                        runs[route].append(run_peer(measure, directory))
-                    else:
-                        runs[route].append(run_floor(measure, floor, directory, sizes))
-            if report_sizes(os.path.join(work, "floor")) != sizes:
-                raise RuntimeError("the floor wrote reports of other sizes than join's")
-            peer = os.path.join(work, "peer")
-            checks = {route: same_reports(os.path.join(work, route.replace(" ", "-")), peer)
-                      for route in runs if route.endswith(("redirected", "terminal"))}
+                    runs[route].append(run_route(route, measure, floor, binary, args.baseline,
+                                                 fresh_directory(work, route.replace(" ", "-"),
+                                                                 listings),
+                                                 sizes, output_bytes))
+            checks = check_runs(work, runs, sizes, output_bytes)
             rows.append(summary(names, listings, runs, checks))
             print_row(rows[-1])
     finally:
@@ -245,6 +251,40 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
     print_targets(rows)
     return 0 if all(row["same"] for row in rows) else 1
+
+
+def run_route(route, measure, floor, binary, baseline, directory, sizes, output_bytes):
+    which = baseline if route.startswith("baseline") else binary
+    if route == "floor redirected":
+        return run_floor(measure, floor, directory, sizes, output_bytes)
+    if route == "floor":
+        return run_floor(measure, floor, directory, sizes)
+    if route.endswith("redirected"):
+        return run_redirected(measure, which, directory)
+    if route.endswith("terminal"):
+        return run_pty(measure, which, directory)
+    return run_peer(measure, directory)
+
+
+def check_runs(work, runs, sizes, output_bytes):
+    """Whether each route made join's reports; the redirected ones and the redirected floor
+    wrote output_bytes to standard output (and the baseline's output equals twolist's)."""
+    for floor in ("floor", "floor-redirected"):
+        if report_sizes(os.path.join(work, floor)) != sizes:
+            raise RuntimeError("the floor wrote reports of other sizes than join's")
+    if os.path.getsize(os.path.join(work, "floor-redirected", OUTPUT)) != output_bytes:
+        raise RuntimeError("the redirected floor wrote another number of bytes than twolist")
+    peer = os.path.join(work, "peer")
+    checks = {route: same_reports(os.path.join(work, route.replace(" ", "-")), peer)
+              for route in runs if route.endswith(("redirected", "terminal"))
+              and not route.startswith("floor")}
+    checks["redirected output"] = all(r["output_bytes"] == output_bytes
+                                      for r in runs["redirected"])
+    if runs.get("baseline redirected"):
+        checks["redirected output as the baseline's"] = same_file(
+            os.path.join(work, "redirected", OUTPUT),
+            os.path.join(work, "baseline-redirected", OUTPUT))
+    return checks
 
 
 def summary(names, listings, runs, checks):
@@ -263,16 +303,18 @@ def summary(names, listings, runs, checks):
         "terminal": statistics.median(seconds("terminal")),
         "peer": statistics.median(seconds("peer")),
         "floor": statistics.median(seconds("floor")),
+        "floor_redirected": statistics.median(seconds("floor redirected")),
+        "output_bytes": runs["redirected"][0]["output_bytes"],
         "redirected_ratio": statistics.median(ratios("redirected")),
         "terminal_ratio": statistics.median(ratios("terminal")),
-        "redirected_floor_ratio": statistics.median(ratios("redirected", "floor")),
+        "redirected_floor_ratio": statistics.median(ratios("redirected", "floor redirected")),
         "terminal_floor_ratio": statistics.median(ratios("terminal", "floor")),
         "terminal_bytes": statistics.median(r["bytes"] for r in runs["terminal"]),
         "typed_one_bytes": max(r["typed_one_bytes"] for r in runs["terminal"]),
         "rss_redirected": max(r["max_rss_kib"] for r in runs["redirected"]),
         "rss_terminal": max(r["max_rss_kib"] for r in runs["terminal"]),
         "rss_peer": max(r["max_rss_kib"] for r in runs["peer"]),
-        "rss_floor": max(r["max_rss_kib"] for r in runs["floor"]),
+        "rss_floor": max(r["max_rss_kib"] for r in runs["floor"] + runs["floor redirected"]),
         "same": all(checks.values()),
         "checks": checks,
         "baseline": {route: statistics.median(ratios(route, "baseline " + route))
@@ -285,9 +327,9 @@ def print_row(row):
     print("%d names a listing (%.1f MB in all), medians of %d interleaved runs:" % (
         row["names"], row["megabytes"], row["runs"]))
     print("  twolist redirected  %8.3f s  %5.2f x join  %5.2f x floor  %6.1f ns a line  "
-          "peak %5d KiB" % (
+          "peak %5d KiB  %d bytes of output" % (
               row["redirected"], row["redirected_ratio"], row["redirected_floor_ratio"],
-              row["redirected"] * per_line, row["rss_redirected"]))
+              row["redirected"] * per_line, row["rss_redirected"], row["output_bytes"]))
     print("  twolist terminal    %8.3f s  %5.2f x join  %5.2f x floor  %6.1f ns a line  "
           "peak %5d KiB  %d bytes to the terminal" % (
               row["terminal"], row["terminal_ratio"], row["terminal_floor_ratio"],
@@ -296,10 +338,12 @@ def print_row(row):
           "peak %5d KiB" % (row["peer"], row["rss_peer"]))
     print("  floor               %8.3f s                                            "
           "peak %5d KiB" % (row["floor"], row["rss_floor"]))
+    print("  floor redirected    %8.3f s   (the floor and the same output bytes to a file)" %
+          row["floor_redirected"])
     print("  one typed character: at most %d bytes to the terminal" % row["typed_one_bytes"])
     for route, ratio in row["baseline"].items():
         print("  twolist %-11s %5.3f x the baseline (median of the pairs)" % (route, ratio))
-    print("  reports equal to join's: %s" % ", ".join(
+    print("  checks: %s" % ", ".join(
         "%s %s" % (route, "yes" if same else "NO") for route, same in row["checks"].items()))
     sys.stdout.flush()
 
@@ -317,10 +361,10 @@ def print_targets(rows):
             all(r[key] <= limit for r in large))
 
     checks = [
-        bound("redirected", "_ratio", 0.35, "join"),
-        bound("terminal", "_ratio", 0.35, "join"),
-        bound("redirected", "_floor_ratio", 2.2, "the floor"),
-        bound("terminal", "_floor_ratio", 2.2, "the floor"),
+        bound("redirected", "_ratio", 0.30, "join"),
+        bound("terminal", "_ratio", 0.30, "join"),
+        bound("redirected", "_floor_ratio", 1.5, "the floor"),
+        bound("terminal", "_floor_ratio", 1.5, "the floor"),
         ("at most 1 MiB to the terminal", all(r["terminal_bytes"] <= 1 << 20 for r in large)),
         ("peak memory at most 8 MiB (%d to %d KiB over all sizes)" % (min(rss), max(rss)),
          max(rss) <= 8 * 1024),

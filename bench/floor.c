@@ -1,8 +1,10 @@
 /* The least work that making the three reports takes, as a yardstick for twolist:
- *   floor LISTING1 LISTING2 REPORT SIZE FROM [REPORT SIZE FROM ...]
+ *   floor [-o OUTPUT_SIZE] LISTING1 LISTING2 REPORT SIZE FROM [REPORT SIZE FROM ...]
  * For each report it reads both listings from their start in 64 KiB pieces, finds every line end
  * (the CR) in them, and writes SIZE bytes of the lines of listing FROM (1 or 2) to REPORT in
- * 64 KiB pieces. It compares no key: whatever a real comparison does costs more than this. */
+ * 64 KiB pieces. With -o it also writes OUTPUT_SIZE bytes to standard output in 64 KiB pieces, as
+ * many as twolist prints there when its output is redirected. It compares no key: whatever a real
+ * comparison does costs more than this. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
@@ -58,9 +60,31 @@ static long long readListing(const char* path, struct Report* report) {
   return lines;
 }
 
+/* Writes size bytes of blanks and line ends to standard output. */
+static void writeStandardOutput(long long size) {
+  static char line[kPiece];
+  memset(line, ' ', kPiece);
+  for (size_t i = 78; i + 1 < kPiece; i += 80) {
+    line[i] = '\r';
+    line[i + 1] = '\n';
+  }
+  while (size > 0) {
+    const size_t part = size > kPiece ? (size_t)kPiece : (size_t)size;
+    if (write(STDOUT_FILENO, line, part) != (ssize_t)part) exit(1);
+    size -= (long long)part;
+  }
+}
+
 int main(int argc, char** argv) {
+  long long outputSize = 0;
+  if (argc > 2 && strcmp(argv[1], "-o") == 0) {
+    outputSize = atoll(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 6 || (argc - 3) % 3 != 0) {
-    fprintf(stderr, "usage: floor LISTING1 LISTING2 REPORT SIZE FROM [REPORT SIZE FROM ...]\n");
+    fprintf(stderr, "usage: floor [-o OUTPUT_SIZE] LISTING1 LISTING2 REPORT SIZE FROM "
+                    "[REPORT SIZE FROM ...]\n");
     return 2;
   }
   long long lines = 0;
@@ -74,5 +98,6 @@ int main(int argc, char** argv) {
     writeOut(&report);
     if (close(report.fd) != 0) return 1;
   }
+  writeStandardOutput(outputSize);
   return lines > 0 ? 0 : 1;
 }

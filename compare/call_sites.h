@@ -27,31 +27,30 @@ struct PassSites {
   std::uint16_t readListing2;
   std::uint16_t testEndListing2;
   std::uint16_t locateProgress;
-  std::uint16_t locateProgressKeys;
   std::uint16_t writeReport;
   std::uint16_t closePass;
   std::uint16_t locateCompletion;
 };
 
 inline constexpr PassSites kUpload{0x0108, 0x0114, 0x0120, 0x012C, 0x0134, 0x0140,
-                                   0x0148, 0x0154, 0x015C, 0x0168, 0x0174, 0x0180};
+                                   0x0148, 0x0154, 0x0168, 0x0174, 0x0180};
 inline constexpr PassSites kDownload{0x0208, 0x0214, 0x0220, 0x022C, 0x0234, 0x0240,
-                                     0x0248, 0x0254, 0x025C, 0x0268, 0x0274, 0x0280};
+                                     0x0248, 0x0254, 0x0268, 0x0274, 0x0280};
 inline constexpr PassSites kCommon{0x0308, 0x0314, 0x0320, 0x032C, 0x0334, 0x0340,
-                                   0x0348, 0x0354, 0x035C, 0x0368, 0x0374, 0x0380};
+                                   0x0348, 0x0354, 0x0368, 0x0374, 0x0380};
 
 // The end of the run (the ending closes whatever is still open).
 inline constexpr std::uint16_t kEndProgram = 0x0410;
 
 // Every step, in the order of the run.
-inline constexpr std::array<std::uint16_t, 41> kEverySite = [] {
-  std::array<std::uint16_t, 41> sites{kLocateBanner, kLocateWarning, kAskListing1, kAskListing2};
+inline constexpr std::array<std::uint16_t, 38> kEverySite = [] {
+  std::array<std::uint16_t, 38> sites{kLocateBanner, kLocateWarning, kAskListing1, kAskListing2};
   std::size_t next = 4;
   for (const PassSites& pass : {kUpload, kDownload, kCommon}) {
     for (const std::uint16_t site :
          {pass.openListing1, pass.openListing2, pass.openReport, pass.readListing1,
           pass.testEndListing1, pass.readListing2, pass.testEndListing2, pass.locateProgress,
-          pass.locateProgressKeys, pass.writeReport, pass.closePass, pass.locateCompletion}) {
+          pass.writeReport, pass.closePass, pass.locateCompletion}) {
       sites[next++] = site;
     }
   }

@@ -267,15 +267,8 @@ void runPass(Console& console, ChannelTable& channels, const ListingNames& names
 void showProgress(Console& console, PassTag tag, const callsite::PassSites& sites,
                   std::string_view key1, std::string_view key2) {
   atStep(sites.locateProgress);
-  console.locate(kProgressRow, 2);
-  console.printBlankLine(kProgressWidth);
-  atStep(sites.locateProgressKeys);
-  console.locate(kProgressRow, 2);
-  if (tag == PassTag::co) {
-    console.printLine(key2);
-  } else {
-    console.printZonedLine(key1, key2);
-  }
+  const bool zoned = tag != PassTag::co;
+  console.printLatestRow({kProgressRow, 2, kProgressWidth, zoned, zoned ? key1 : "", key2});
 }
 
 void runPasses(Console& console, ChannelTable& channels, const ListingNames& names,

@@ -32,7 +32,8 @@ inline constexpr std::string_view kClosingMessage = "Send money, the kids need n
                             RunFindings& findings);
 
 // Blanks columns 2 to 62 of row 20, then shows key1 from column 2 and key2 from column 15 (upload
-// and download), or key2 alone from column 2 (common). The cursor ends at row 21, column 1.
+// and download), or key2 alone from column 2 (common). The cursor ends at row 21, column 1. On
+// the screen only the latest row is printed, once it can be seen.
 void showProgress(Console& console, PassTag tag, const callsite::PassSites& sites,
                   std::string_view key1, std::string_view key2);
 

@@ -38,6 +38,13 @@ bool PosixStandardStreams::outputMayBlock() const {
 }
 
 void PosixStandardStreams::writeOutput(std::string_view bytes) {
+  // The usual case, a printed line that leaves the buffer short of full: nothing is written out.
+  if (held_ < kOutputBufferSize && bytes.size() < kOutputBufferSize - held_) {
+    if (bytes.empty()) return;
+    std::memcpy(output_.get() + held_, bytes.data(), bytes.size());
+    held_ += bytes.size();
+    return;
+  }
   // A signal that ends the run leaves this call only once all of its bytes are held or out:
   // after it, the rest is written out without beats (so without a second throw).
   std::optional<EndingSignal> ending;

@@ -232,6 +232,7 @@ HostPulse::Due PosixTerminal::keepUp() {
   if (!dirty_ && !bellWaiting_) return std::nullopt;
   const auto now = Clock::now();
   if (now - lastDrawing_ < kDrawingInterval) return nextDrawing();
+  if (update_) update_();
   if (latest_ != nullptr) {
     draw(*latest_, latestCursor_);
   } else if (now - lastBell_ >= kDrawingInterval) {
@@ -403,6 +404,7 @@ void PosixTerminal::resume() {
     lostTrack_ = true;  // the drawing under way finishes first; the next one repaints
     return;
   }
+  if (update_) update_();
   draw(*latest_, latestCursor_);
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/host_pulse.h"
 #include "runtime/host/display.h"
@@ -85,6 +86,7 @@ class PosixTerminal final : public Display, public Keyboard {
   void open() override;
 
   void changed(const ScreenCells& cells, const CursorView& cursor) override;
+  void updateBeforeDrawing(Update update) override { update_ = std::move(update); }
   void flush(const ScreenCells& cells, const CursorView& cursor) override;
   void bell() override;
   // Gives the terminal back: the cursor as it was, keypad transmit mode off. Answers still on
@@ -155,6 +157,7 @@ class PosixTerminal final : public Display, public Keyboard {
   std::optional<terminal::ShownScreen>
       drawn_;  // the last drawing, kept when the terminal's is unknown
   // The model as last handed over: drawn by the pulse once the interval has passed.
+  Update update_;  // what the program left for the next drawing goes into the cells
   const ScreenCells* latest_ = nullptr;
   CursorView latestCursor_;
   bool dirty_ = false;

@@ -19,7 +19,9 @@ using host::kScreenColumns;
 using host::kScreenRows;
 
 Console::Console(host::Display& display, host::Keyboard& keyboard, host::StandardStreams& streams)
-    : display_(display), keyboard_(keyboard), streams_(streams) {}
+    : display_(display), keyboard_(keyboard), streams_(streams) {
+  display_.updateBeforeDrawing([this] { printPendingRow(); });
+}
 
 void Console::decideRoutes() {
   outputIsScreen_ = streams_.outputIsConsole();
@@ -36,16 +38,22 @@ void Console::changed() { display_.changed(screen_.cells(), screen_.cursorView(f
 // ---- the print family ----
 
 void Console::clearScreen() {
+  printPendingRow();
   teletype_.followCursor();
   screen_.clearWindow();
   changed();
 }
 
-void Console::locate(int row, int column) {
-  const StepInUse step;
+void Console::checkPlace(int row, int column) const {
   const bool rowValid =
       (row >= 1 && row <= kWindowBottom) || (row == kScreenRows && !screen_.keyLineOn());
   if (!rowValid || column < 1 || column > kScreenColumns) raiseError(kIllegalFunctionCall);
+}
+
+void Console::locate(int row, int column) {
+  const StepInUse step;
+  checkPlace(row, column);
+  printPendingRow();
   teletype_.followCursor();
   screen_.moveTo(row, column);
   changed();
@@ -56,6 +64,7 @@ void Console::locate(int row, int column) {
 // write; it leaves the cells and the cursor as they are, so only the screen's tells the display.
 template <typename Print>
 void Console::onRoute(const Print& print) {
+  printPendingRow();
   teletype_.followCursor();
   if (outputIsScreen_) {
     print(screenRoute_);
@@ -66,14 +75,7 @@ void Console::onRoute(const Print& print) {
   }
 }
 
-namespace {
-
-// A row of blanks, of which a blank run takes as many as it needs.
-constexpr std::string_view kRowOfBlanks =
-    "                                                                                ";
 static_assert(kRowOfBlanks.size() == kScreenColumns);
-
-}  // namespace
 
 template <typename Route>
 void Console::fitOnRow(Route& route, std::size_t length) {
@@ -93,10 +95,16 @@ void Console::moveToNextZone(Route& route) {
   const int c = route.column() - 1;
   const int k = kZoneWidth - c % kZoneWidth;
   if (kScreenColumns - c >= k + kZoneWidth) {
-    route.writeGlyphs(kRowOfBlanks.substr(0, static_cast<std::size_t>(k)));
+    route.writeBlanks(static_cast<std::size_t>(k));
   } else {
     route.lineEnd();
   }
+}
+
+template <typename Route>
+void Console::printBlanks(Route& route, std::size_t width) {
+  fitOnRow(route, width);
+  route.writeBlanks(width);
 }
 
 void Console::printed() {
@@ -105,6 +113,7 @@ void Console::printed() {
 }
 
 void Console::flushOutput() {
+  printPendingRow();
   output().send();
   streams_.flushOutput();
 }
@@ -134,14 +143,68 @@ void Console::printZonedLine(std::string_view first, std::string_view second) {
 
 void Console::printBlankLine(std::size_t width) {
   onRoute([&](auto& route) {
-    fitOnRow(route, width);
-    for (std::size_t left = width; left > 0;) {
-      const std::size_t run = std::min(left, kRowOfBlanks.size());
-      route.writeGlyphs(kRowOfBlanks.substr(0, run));
-      left -= run;
-    }
+    printBlanks(route, width);
     route.lineEnd();
   });
+}
+
+void Console::printLatestRow(const RowOfFields& fields) {
+  const StepInUse step;
+  checkPlace(fields.row, fields.column);
+  if (outputIsScreen_ && holdRow(fields)) {
+    if (!pendingRow_) {
+      pendingRow_ = true;
+      changed();  // the display updates the cells before it draws
+    }
+    return;
+  }
+  printPendingRow();
+  printRow(fields);
+}
+
+bool Console::holdRow(const RowOfFields& fields) {
+  const std::size_t size = fields.first.size() + fields.second.size();
+  if (size > heldTexts_.size()) return false;
+  char* const texts = heldTexts_.data();
+  std::copy(fields.first.begin(), fields.first.end(), texts);
+  std::copy(fields.second.begin(), fields.second.end(), texts + fields.first.size());
+  heldRow_ = fields;
+  heldRow_.first = {texts, fields.first.size()};
+  heldRow_.second = {texts + fields.first.size(), fields.second.size()};
+  return true;
+}
+
+void Console::printHeldRow() {
+  pendingRow_ = false;
+  printRow(heldRow_);
+}
+
+// The same calls as locate, printBlankLine, locate and printZonedLine (or printLine) make, in
+// one. The redirected route holds the row whole, with the rows before it, until its room fills
+// or another call sends; the display hears of the cursor only when it moved.
+void Console::printRow(const RowOfFields& fields) {
+  teletype_.followCursor();
+  const bool moved = screen_.row() != fields.row || screen_.column() != fields.column;
+  const auto print = [&](auto& route) {
+    screen_.moveTo(fields.row, fields.column);
+    printBlanks(route, fields.width);
+    route.lineEnd();
+    screen_.moveTo(fields.row, fields.column);
+    if (fields.zoned) printItem(route, fields.first, true);
+    printItem(route, fields.second, false);
+    route.lineEnd();
+  };
+  if (outputIsScreen_) {
+    print(screenRoute_);
+    changed();
+    return;
+  }
+  // The most bytes the row can take: every LF of a key becomes CR LF, and the fitting, the zone
+  // and the line ends add a few.
+  const std::size_t most = fields.width + 2 * (fields.first.size() + fields.second.size()) + 32;
+  if (!redirectedRoute_.hasRoomFor(most)) redirectedRoute_.send();
+  print(redirectedRoute_);
+  if (moved) changed();
 }
 
 // ---- keyboard entry ----
@@ -202,6 +265,7 @@ std::string Console::inputItem(std::string_view prompt, std::string_view typed) 
 
 std::string Console::inputItem(std::string_view prompt, KeySource* given) {
   const StepInUse step;
+  printPendingRow();
   for (;;) {
     teletype_.followCursor();
     output().write(prompt);
@@ -235,6 +299,7 @@ std::string Console::inputItem(std::string_view prompt, KeySource* given) {
 // ---- the run time's own output ----
 
 void Console::writeSystemText(std::string_view bytes) {
+  printPendingRow();
   if (!outputIsScreen_) {
     redirectedRoute_.writeRaw(bytes);
     redirectedRoute_.send();
@@ -245,6 +310,7 @@ void Console::writeSystemText(std::string_view bytes) {
 }
 
 void Console::beep() {
+  printPendingRow();
   output().beep();
   output().send();
 }
@@ -260,12 +326,14 @@ void Console::waitForKey() {
 }
 
 void Console::switchOffKeyLine() {
+  printPendingRow();
   if (!screen_.keyLineOn()) return;
   screen_.setKeyLine(false);
   changed();
 }
 
 void Console::close() {
+  printPendingRow();
   if (screen_.keyLineOn()) screen_.setKeyLine(false);
   flushOutput();
   display_.close(screen_.cells(), screen_.cursorView(true, false));

@@ -8,6 +8,7 @@
 // Failures end the program through raiseError (locate: kIllegalFunctionCall; redirected input
 // ended: kInputPastEnd) and the break keys through breakProgram.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -33,6 +34,7 @@ class Console {
   static constexpr int kZoneWidth = 14;
 
   Console(host::Display& display, host::Keyboard& keyboard, host::StandardStreams& streams);
+  ~Console() { display_.updateBeforeDrawing(nullptr); }  // the display calls back no more
   // The parts refer to one another.
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -59,6 +61,23 @@ class Console {
   void printZonedLine(std::string_view first, std::string_view second);
   // printLine of a text of `width` blanks.
   void printBlankLine(std::size_t width);
+
+  // A row that a fast series prints over and over (the progress row): at (row, column) a
+  // printBlankLine of width, then at (row, column) again printZonedLine(first, second), or
+  // printLine(second) when not zoned.
+  struct RowOfFields {
+    int row;
+    int column;
+    std::size_t width;
+    bool zoned;
+    std::string_view first;
+    std::string_view second;
+  };
+  // Prints such a row; the place is checked as locate checks it. To the redirected output it
+  // goes whole, with the rows before it once the route's room fills or with the next call's
+  // text. On the screen only the latest can be seen: its texts are kept and it is printed once
+  // it can be, before the display draws and before anything else the Console is asked to do.
+  void printLatestRow(const RowOfFields& fields);
   // Shows the prompt and "? ", takes one line and returns its single item; asks again with
   // "Redo from start" while the line holds more than one item.
   std::string inputItem(std::string_view prompt);
@@ -88,9 +107,19 @@ class Console {
   using ItemStore = std::function<std::string(std::string)>;
   void setItemStore(ItemStore store) { itemStore_ = std::move(store); }
 
-  const host::ScreenCells& cells() const { return screen_.cells(); }
-  int row() const { return screen_.row(); }
-  int column() const { return screen_.column(); }  // 81: a byte was written in column 80
+  // The screen with the latest row printed.
+  const host::ScreenCells& cells() {
+    printPendingRow();
+    return screen_.cells();
+  }
+  int row() {
+    printPendingRow();
+    return screen_.row();
+  }
+  int column() {  // 81: a byte was written in column 80
+    printPendingRow();
+    return screen_.column();
+  }
   bool keyLineOn() const { return screen_.keyLineOn(); }
 
  private:
@@ -107,6 +136,19 @@ class Console {
   static void fitOnRow(Route& route, std::size_t length);
   template <typename Route>
   static void moveToNextZone(Route& route);
+  template <typename Route>
+  static void printBlanks(Route& route, std::size_t width);
+  // Raises kIllegalFunctionCall for a place that locate refuses.
+  void checkPlace(int row, int column) const;
+  // printLatestRow's printing, on the route that printed text takes.
+  void printRow(const RowOfFields& fields);
+  // The row that printLatestRow left for later, printed now.
+  void printPendingRow() {
+    if (pendingRow_) printHeldRow();
+  }
+  void printHeldRow();
+  // Keeps the row and its texts for later; false when the texts do not fit the room.
+  bool holdRow(const RowOfFields& fields);
   // The end of a call that printed: the route hands what it holds to the host in one write,
   // and the display learns that the cells changed.
   void printed();
@@ -125,6 +167,10 @@ class Console {
   bool outputIsScreen_ = true;
   bool inputIsKeyboard_ = true;
   ItemStore itemStore_;
+  // The row printLatestRow left for later, its texts in heldTexts_.
+  bool pendingRow_ = false;
+  RowOfFields heldRow_{};
+  std::array<char, 2 * host::kScreenColumns> heldTexts_{};
 };
 
 }  // namespace twolist

@@ -3,9 +3,14 @@
 // family writes through a route and asks it for its column, so that a text that would not fit
 // starts on a new line and print zones line up, whichever way the text goes.
 
+#include <cstddef>
 #include <string_view>
 
 namespace twolist {
+
+// A row of blanks, of which a run of blanks takes as many as it needs.
+inline constexpr std::string_view kRowOfBlanks =
+    "                                                                                ";
 
 class OutputRoute {
  public:
@@ -13,8 +18,8 @@ class OutputRoute {
 
   // Writes printed bytes, acting on the control codes as the route does.
   virtual void write(std::string_view bytes) = 0;
-  // Writes bytes that hold no control code (none below 32), such as a run of blanks.
-  virtual void writeGlyphs(std::string_view glyphs) = 0;
+  // Writes count blanks.
+  virtual void writeBlanks(std::size_t count) = 0;
   // Ends the line.
   virtual void lineEnd() = 0;
   // Sounds the bell.

@@ -12,10 +12,18 @@ void RedirectedRoute::send() {
 
 void RedirectedRoute::holdPastRoom(std::string_view bytes) {
   send();
-  if (bytes.size() > held_.size()) {
+  if (bytes.size() > kHeldBytes) {
     streams_.writeOutput(bytes);
   } else {
     hold(bytes);
+  }
+}
+
+void RedirectedRoute::holdBlanks(std::size_t count) {
+  for (std::size_t left = count; left > 0;) {
+    const std::size_t run = left < kRowOfBlanks.size() ? left : kRowOfBlanks.size();
+    hold(kRowOfBlanks.substr(0, run));
+    left -= run;
   }
 }
 

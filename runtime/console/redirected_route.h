@@ -4,10 +4,12 @@
 // column of everything it writes (TAB on to the next of columns 9, 17, 25 and so on; LF, VT, FF
 // and CR back to column 1; any other byte one column on), so that the print family can fit texts
 // and zones to it. What one call of the Console writes is held until the call sends it, so that
-// a printed line, its pieces and its line end, goes to standard output in one write.
+// a printed line, its pieces and its line end, goes to standard output in one write; the rows
+// that the passes print by the thousand are held on until the room fills or a call sends.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -19,16 +21,24 @@ namespace twolist {
 
 class RedirectedRoute final : public OutputRoute {
  public:
-  // Room for a few rows of text; a piece that does not fit goes out whole after what is held.
-  static constexpr std::size_t kHeldBytes = 256;
+  // Room for some fifty rows of text; a piece that does not fit goes out whole after what is
+  // held.
+  static constexpr std::size_t kHeldBytes = 4096;
 
   explicit RedirectedRoute(host::StandardStreams& streams) : streams_(streams) {}
 
   // Only LF becomes a line end; every other byte, CR and the bell included, goes as it is.
   void write(std::string_view bytes) override { put(bytes, true); }
-  void writeGlyphs(std::string_view glyphs) override {
-    column_ += static_cast<int>(glyphs.size());
-    hold(glyphs);
+  // A zone's blanks or a row of them go in one move of a whole row, of which the margin takes
+  // what is past them.
+  void writeBlanks(std::size_t count) override {
+    column_ += static_cast<int>(count);
+    if (count <= kRowOfBlanks.size() && heldSize_ + count <= kHeldBytes) {
+      std::memcpy(held_.data() + heldSize_, kRowOfBlanks.data(), kRowOfBlanks.size());
+      heldSize_ += count;
+      return;
+    }
+    holdBlanks(count);
   }
   void lineEnd() override {
     hold("\r\n");
@@ -37,14 +47,28 @@ class RedirectedRoute final : public OutputRoute {
   void beep() override { writeRaw("\a"); }  // BEL to the output, as any other byte
   int column() const override { return column_; }
   void send() override;
+  bool hasRoomFor(std::size_t bytes) const { return heldSize_ + bytes <= kHeldBytes; }
 
   // Writes bytes exactly as given, LF included, still counting the column.
   void writeRaw(std::string_view bytes) { put(bytes, false); }
 
  private:
+  // The print family's pieces (keys, words, short messages) are this long at most; a piece of
+  // any length still goes whole.
+  static constexpr std::size_t kShortPiece = 16;
+
   // Inline, as the print family's pieces are a few bytes each: a piece without a byte that
   // moves the column otherwise (TAB, LF, VT, FF, CR) is held as it is.
   void put(std::string_view bytes, bool lfEndsLine) {
+    if (bytes.size() <= kShortPiece && heldSize_ + bytes.size() <= kHeldBytes) {
+      char* const at = held_.data() + heldSize_;
+      copyShortPiece(at, bytes);
+      if (!movesColumnOtherwise(at)) {
+        heldSize_ += bytes.size();
+        column_ += static_cast<int>(bytes.size());
+        return;
+      }
+    }
     const char* const end = bytes.data() + bytes.size();
     const char* const control = bytes::findInRange(bytes.data(), end, 9, 13);
     if (control != end) {
@@ -54,10 +78,41 @@ class RedirectedRoute final : public OutputRoute {
     column_ += static_cast<int>(bytes.size());
     hold(bytes);
   }
+  // Copies a piece of at most kShortPiece bytes to `at`, zeros after it up to kShortPiece, in a
+  // few loads and stores that may overlap.
+  static void copyShortPiece(char* at, std::string_view piece) {
+    std::memset(at, 0, kShortPiece);
+    const char* const from = piece.data();
+    const std::size_t size = piece.size();
+    if (size >= 8) {
+      std::memcpy(at, from, 8);
+      std::memcpy(at + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+      std::memcpy(at, from, 4);
+      std::memcpy(at + size - 4, from + size - 4, 4);
+    } else {
+      for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
+    }
+  }
+  // Whether the kShortPiece bytes at `at` hold one of bytes 9 to 13, eight at a time.
+  static bool movesColumnOtherwise(const char* at) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
+    std::uint64_t words[2];
+    std::memcpy(words, at, sizeof words);
+    std::uint64_t found = 0;
+    for (const std::uint64_t x : words) {
+      // With b7 a byte's low 7 bits, 141 - b7 has the byte's high bit set for b7 <= 13, b7 + 119
+      // for b7 >= 9 and ~x for bytes below 128; no byte borrows from or carries into the next.
+      const std::uint64_t low = x & kLow7;
+      found |= ((127 + 14) * kEachByte - low) & ~x & (low + (127 - 8) * kEachByte);
+    }
+    return (found & (0x80 * kEachByte)) != 0;
+  }
   // The same for bytes of which control is the first that moves the column otherwise.
   void putAcross(std::string_view bytes, const char* control, bool lfEndsLine);
   void hold(std::string_view bytes) {
-    if (heldSize_ + bytes.size() > held_.size()) {
+    if (heldSize_ + bytes.size() > kHeldBytes) {
       holdPastRoom(bytes);
       return;
     }
@@ -66,10 +121,13 @@ class RedirectedRoute final : public OutputRoute {
   }
   // What is held goes out first, then bytes are held, or sent whole when they are more.
   void holdPastRoom(std::string_view bytes);
+  void holdBlanks(std::size_t count);
 
   host::StandardStreams& streams_;
   int column_ = 1;
-  std::array<char, kHeldBytes> held_{};
+  // Past kHeldBytes, a row's room: the zeros after a short piece and the rest of a move of a
+  // row of blanks land there.
+  std::array<char, kHeldBytes + kRowOfBlanks.size()> held_{};
   std::size_t heldSize_ = 0;
 };
 

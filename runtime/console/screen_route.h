@@ -31,7 +31,13 @@ class ScreenRoute final : public OutputRoute {
       writeBytes(bytes);
     }
   }
-  void writeGlyphs(std::string_view glyphs) override { screen_.putGlyphs(glyphs); }
+  void writeBlanks(std::size_t count) override {
+    for (std::size_t left = count; left > 0;) {
+      const std::size_t run = left < kRowOfBlanks.size() ? left : kRowOfBlanks.size();
+      screen_.putGlyphs(kRowOfBlanks.substr(0, run));
+      left -= run;
+    }
+  }
   void lineEnd() override { screen_.lineEnd(); }
   void beep() override { display_.bell(); }
   int column() const override { return screen_.column(); }

@@ -5,6 +5,8 @@
 // later. A drawing that has to wait for the terminal may leave by EndingSignal (system.h) when a
 // signal ends the run; the next drawing then repaints the whole screen.
 
+#include <functional>
+
 #include "runtime/host/screen_cells.h"
 
 namespace twolist::host {
@@ -22,6 +24,13 @@ class Display {
   // shows the model within a short time (about 50 ms), whatever the program does next, and
   // draws about 60 times a second at most.
   virtual void changed(const ScreenCells& cells, const CursorView& cursor) = 0;
+
+  // The program may leave the last change of a fast series out of the cells until it can be
+  // seen: before every drawing of its own (the pulse's, a repaint) the display calls update,
+  // which puts such a change into the cells and tells changed. The program calls flush and
+  // close with its cells up to date. Set once before the first change; empty: none.
+  using Update = std::function<void()>;
+  virtual void updateBeforeDrawing(Update update) = 0;
 
   // Brings the terminal up to date now: before waiting for a key, and before text that does not
   // go through the cell model reaches the terminal.

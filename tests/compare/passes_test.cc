@@ -154,6 +154,18 @@ TEST(PassesTest, ShowsEachReportedEntryOnTheProgressRow) {
   }
 }
 
+// A terminal draws far more seldom than the passes report: what it shows of the progress row is
+// the latest row, and as each pass ends, its last one.
+TEST(PassesTest, AsEachPassEndsTheProgressRowShowsItsLastReportedEntry) {
+  ProgramRun program;
+  program.display.drawsAtEveryChange = false;
+  ASSERT_EQ(program.runOn(crlfLines(kExample1), crlfLines(kExample2)), 0);
+  EXPECT_EQ(program.display.shown, Lines{}) << "no row printed while the passes ran";
+  EXPECT_EQ(program.display.atCompletion,
+            (Lines{progressRow("ZZZ", ""), progressRow("ZZZ", "YYY"), progressRow("HHH")}));
+  EXPECT_EQ(rowText(program.console.cells(), 18), progressRow("HHH"));
+}
+
 TEST(PassesTest, FinalScreenHoldsTheCompletionsAndTheClosingMessage) {
   ProgramRun program;
   ASSERT_EQ(program.runOn(crlfLines(kExample1), crlfLines(kExample2)), 0);

@@ -26,8 +26,8 @@ class ConsoleTest : public testing::Test {
   }
 
   // The row as text, without the blanks at its end.
-  std::string row(int r) const { return rowText(console.cells(), r); }
-  void expectCursor(int r, int c) const {
+  std::string row(int r) { return rowText(console.cells(), r); }
+  void expectCursor(int r, int c) {
     EXPECT_EQ(console.row(), r);
     EXPECT_EQ(console.column(), c);
   }
@@ -169,9 +169,134 @@ TEST(ConsolePrintCallTest, LeavesWhatItsItemsPrintedOneCallAtATimeLeave) {
   }
 }
 
+// printLatestRow leaves what locate, printBlankLine, locate and printZonedLine (or printLine)
+// leave, on either route: the same cells, cursor and bytes. The redirected row is held on and
+// goes out with what the next call prints, in one write.
+TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
+  struct Case {
+    const char* what;
+    bool toScreen;
+    std::string lead;  // printed first, from row 1
+    Console::RowOfFields fields;
+  };
+  const std::string longText(100, 'L');  // two of them are more than the screen keeps for later
+  const Case cases[] = {
+      {"two keys", true, "", {20, 2, 61, true, "AAA", "BBBBBBBB"}},
+      {"one key", true, "", {20, 2, 61, false, "", "CCC"}},
+      {"empty keys", true, "", {20, 2, 61, true, "", ""}},
+      {"the last row of the window scrolls", true, "", {24, 2, 61, true, "A", "B"}},
+      {"blanks that do not fit", true, "", {20, 30, 61, true, "A", "B"}},
+      {"a control code in a key", true, "", {20, 2, 61, true, "A\tB", "C\nD"}},
+      {"texts too long to keep", true, "", {20, 2, 61, true, longText, longText}},
+      {"redirected, two keys", false, "", {20, 2, 61, true, "LONGNAME", "KEY"}},
+      {"redirected, from column 6", false, "12345", {20, 2, 61, true, "AB", "CD"}},
+      {"redirected, one key", false, std::string(75, 'q'), {20, 2, 61, false, "", "KEY"}},
+      {"redirected, control codes", false, "", {20, 2, 61, true, "A\rB", "C\tD\nE"}},
+  };
+  struct Side {
+    explicit Side(const Case& c) {
+      streams.outputConsole = c.toScreen;
+      console.decideRoutes();
+      console.clearScreen();
+      console.printText(c.lead);
+      streams.writes = 0;
+    }
+    fakes::FakeDisplay display;
+    fakes::FakeKeyboard keyboard;
+    fakes::FakeStreams streams;
+    Console console{display, keyboard, streams};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Console::RowOfFields& f = c.fields;
+    Side stepwise(c);
+    stepwise.console.locate(f.row, f.column);
+    stepwise.console.printBlankLine(f.width);
+    stepwise.console.locate(f.row, f.column);
+    if (f.zoned) {
+      stepwise.console.printZonedLine(f.first, f.second);
+    } else {
+      stepwise.console.printLine(f.second);
+    }
+    Side atOnce(c);
+    atOnce.console.printLatestRow(f);
+    EXPECT_EQ(atOnce.streams.writes, 0);
+    for (int r = 1; r <= host::kScreenRows; ++r) {
+      EXPECT_EQ(rowText(atOnce.console.cells(), r), rowText(stepwise.console.cells(), r)) << r;
+    }
+    EXPECT_EQ(atOnce.console.row(), stepwise.console.row());
+    EXPECT_EQ(atOnce.console.column(), stepwise.console.column());
+    EXPECT_EQ(atOnce.display.last.row, stepwise.display.last.row);
+    EXPECT_EQ(atOnce.display.last.column, stepwise.display.last.column);
+    atOnce.console.printZoned("z");
+    stepwise.console.printZoned("z");
+    EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
+    EXPECT_EQ(atOnce.streams.writes, c.toScreen ? 0 : 1);
+  }
+}
+
+// The redirected rows are held until the route's room fills: each write then ends with a whole
+// row, and what they hold comes out in order, before the next call's text.
+TEST_F(ConsoleTest, RedirectedRowsGoOutWholeOnceTheRoomFills) {
+  start(/*outputConsole=*/false);
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string key = "K" + std::to_string(i);
+    console.printLatestRow({20, 2, 61, true, key, "Q\nR"});
+    expected +=
+        std::string(61, ' ') + "\r\n" + key + std::string(14 - key.size(), ' ') + "Q\r\nR\r\n";
+  }
+  const std::size_t rowSize = 61 + 2 + 14 + 6;
+  const int writes = streams.writes;
+  EXPECT_GE(writes, static_cast<int>(200 * rowSize / RedirectedRoute::kHeldBytes));
+  EXPECT_LT(writes, 200 / 4) << "rows are held on";
+  EXPECT_TRUE(streams.output.ends_with("R\r\n"));
+  EXPECT_EQ(streams.output.size() % rowSize, 0u) << "a row split across two writes";
+  console.printLine("after");
+  EXPECT_EQ(streams.writes, writes + 1);
+  EXPECT_EQ(streams.output, expected + "after\r\n");
+}
+
+// On the screen only the latest row can be seen: the display hears of the first row of a series
+// once, and the row is printed when the display is about to draw, or before anything else the
+// Console does, so that what follows lands where it would have.
+TEST_F(ConsoleTest, OnTheScreenOnlyTheLatestRowIsPrintedAndOnlyWhenItCanBeSeen) {
+  start();
+  const int changes = display.changes;
+  console.printLatestRow({20, 2, 61, true, "AAA", "BBB"});
+  console.printLatestRow({20, 2, 61, true, "CCC", "DDD"});
+  std::string key = "EEE";
+  console.printLatestRow({20, 2, 61, true, key, "FFF"});
+  key = "XXX";  // the row's texts were kept, not the caller's
+  EXPECT_EQ(display.changes, changes + 1);
+  EXPECT_EQ(display.last.row, 1) << "told before the row was printed";
+
+  display.drawSoon();
+  EXPECT_EQ(display.changes, changes + 2);
+  EXPECT_EQ(display.last.row, 21);
+  EXPECT_EQ(display.last.column, 1);
+  display.drawSoon();  // nothing left for later
+  EXPECT_EQ(display.changes, changes + 2);
+  EXPECT_EQ(row(20), " EEE          FFF");
+
+  console.printLatestRow({20, 2, 61, false, "", "GGG"});
+  console.writeSystemText("after");
+  EXPECT_EQ(row(20), " GGG");
+  EXPECT_EQ(row(21), "after");
+
+  console.printLatestRow({20, 2, 61, true, "HHH", "III"});
+  console.locate(23, 1);
+  console.printLine("done");
+  EXPECT_EQ(row(20), " HHH          III");
+  EXPECT_EQ(row(23), "done");
+  EXPECT_EQ(raisedBy([&] {
+              console.printLatestRow({26, 2, 61, true, "A", "B"});
+            }),
+            kIllegalFunctionCall);
+}
+
 // A print call goes to the redirected output in one write, and to the screen telling the display
-// once: the progress row of every reported entry costs two writes. A call longer than the route
-// holds still goes out whole and in order.
+// once. A call longer than the route holds still goes out whole and in order.
 TEST_F(ConsoleTest, EachPrintCallGoesOutInOneWrite) {
   start(false);
   const std::string blanks(61, ' ');
@@ -318,6 +443,42 @@ TEST_F(ConsoleTest, RedirectedColumnFollowsControlBytesAnywhereInALongText) {
   EXPECT_EQ(streams.output, tabAt20 + std::string(13, ' ') + "\r\n" + std::string(17, 'c') + "\r" +
                                 std::string(33, 'd') + "e" + std::string(8, ' ') +
                                 std::string(38, 'f') + "\r\ng");
+}
+
+// Short pieces are checked for the bytes that move the column several at a time: every byte
+// value, at every place of a piece of every short length (and one past), must count as the byte
+// by byte rule counts it, also when the piece no longer fits what the route holds.
+TEST(RedirectedRouteTest, EveryByteOfAShortPieceCountsAsItsOwnRuleSays) {
+  for (const std::size_t lead : {std::size_t{3}, RedirectedRoute::kHeldBytes - 6}) {
+    for (std::size_t size = 1; size <= 17; ++size) {
+      for (std::size_t at = 0; at < size; ++at) {
+        for (int byte = 0; byte < 256; ++byte) {
+          std::string piece(size, 'a');
+          piece[at] = static_cast<char>(byte);
+          fakes::FakeStreams streams;
+          RedirectedRoute route(streams);
+          route.write(std::string(lead, '1'));
+          route.write(piece);
+          route.send();
+          std::string expected(lead, '1');
+          int column = static_cast<int>(lead) + 1;
+          for (const char c : piece) {
+            if (c == '\t') {
+              column = (column - 1) / 8 * 8 + 9;
+            } else if (c >= '\n' && c <= '\r') {
+              column = 1;
+            } else {
+              ++column;
+            }
+            expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+          }
+          ASSERT_EQ(route.column(), column) << "size " << size << " at " << at << " byte " << byte;
+          ASSERT_EQ(streams.output, expected)
+              << "size " << size << " at " << at << " byte " << byte;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ConsoleTest, InputItemShowsPromptAndDeliversTheItem) {

@@ -27,6 +27,11 @@ class FakeDisplay final : public host::Display {
     last = cursor;
     ++changes;
   }
+  void updateBeforeDrawing(Update given) override { update = std::move(given); }
+  // What a drawing of the host's own does first.
+  void drawSoon() const {
+    if (update) update();
+  }
   void flush(const host::ScreenCells&, const host::CursorView& cursor) override {
     last = cursor;
     ++flushes;
@@ -39,6 +44,7 @@ class FakeDisplay final : public host::Display {
     closed = true;
   }
 
+  Update update;
   std::function<void()> whenOpened;
   std::function<void()> whenClosing;  // may throw, as a closing that runs out of memory
   host::CursorView last;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/main_routine.h"
@@ -38,25 +39,41 @@ inline std::string progressRow(std::string_view key2) {
   return text;
 }
 
-// Row 20 is blanked before every progress row, so the row as it stood just before each blanking
-// is one progress row that was shown whole.
+// A display that draws at every change: before each it has the Console print the row it keeps
+// for later, so that it sees every progress row the passes print. The row as it stands after
+// each such printing is one progress row that was shown whole. With drawsAtEveryChange off it
+// never asks: the Console then prints a row only when it must.
 class ProgressRecordingDisplay final : public host::Display {
  public:
   void open() override {}
-  void changed(const host::ScreenCells& cells, const host::CursorView&) override { look(cells); }
-  void flush(const host::ScreenCells& cells, const host::CursorView&) override { look(cells); }
+  void changed(const host::ScreenCells& cells, const host::CursorView&) override {
+    // A completion message is the longer row 23; the closing lines scroll it away.
+    if (const std::string completions = rowText(cells, 23); completions.size() > completions_) {
+      completions_ = completions.size();
+      atCompletion.push_back(rowText(cells, 20));
+    }
+    if (updating_) {
+      shown.push_back(rowText(cells, 20));
+      return;
+    }
+    if (!drawsAtEveryChange) return;
+    updating_ = true;
+    if (update_) update_();
+    updating_ = false;
+  }
+  void updateBeforeDrawing(Update update) override { update_ = std::move(update); }
+  void flush(const host::ScreenCells&, const host::CursorView&) override {}
   void bell() override {}
-  void close(const host::ScreenCells& cells, const host::CursorView&) override { look(cells); }
+  void close(const host::ScreenCells&, const host::CursorView&) override {}
 
+  bool drawsAtEveryChange = true;
   std::vector<std::string> shown;
+  std::vector<std::string> atCompletion;  // row 20 as each completion message appeared
 
  private:
-  void look(const host::ScreenCells& cells) {
-    std::string now = rowText(cells, 20);
-    if (now.empty() && !current_.empty()) shown.push_back(current_);
-    current_ = std::move(now);
-  }
-  std::string current_;
+  Update update_;
+  bool updating_ = false;
+  std::size_t completions_ = 0;
 };
 
 // The drive C directory of a run, by file name.
