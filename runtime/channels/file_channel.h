@@ -23,7 +23,8 @@ struct FileChannel {
 
   explicit FileChannel(std::size_t transfer)
       : buffer(std::make_unique_for_overwrite<char[]>(transfer)),
-        stops(std::make_unique_for_overwrite<std::uint64_t[]>(bytes::stopMapWords(transfer))),
+        // Zeroed: a search may read the words past the last read's map.
+        stops(std::make_unique<std::uint64_t[]>(bytes::stopMapRoom(transfer))),
         transferSize(transfer) {
     stops[0] = 1;  // nothing held yet: the map marks its end
   }
