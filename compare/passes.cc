@@ -178,20 +178,27 @@ void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
 // listing. The first read that finds either listing at its end ends the sweep. Its reads are
 // taken in line (flatten), and so is the compare step, which each pass's sweep is built for: they
 // come for every line, and their calls cost a twentieth of a run.
-template <Move (*kCompareStep)(Pass&)>
+// The pass's steps are its template's too, so that each line's step is a constant to store.
+template <Move (*kCompareStep)(Pass&), const callsite::PassSites& kSites>
 [[gnu::flatten]] void sweep(Pass& pass) {
+  const auto readOne = [&pass] {
+    return readEntryOn<kListing1Channel>(pass.channels, pass.one, kSites) == EntryResult::entryRead;
+  };
+  const auto readTwo = [&pass] {
+    return readEntryOn<kListing2Channel>(pass.channels, pass.two, kSites) == EntryResult::entryRead;
+  };
   Move move = Move::pairStep;
   for (;;) {
     switch (move) {
       case Move::pairStep:
-        if (!pass.readNextOne()) return pass.plan.listing1Ended(pass, EndedAt::pairStep);
-        if (!pass.readNextTwo()) return pass.plan.listing2Ended(pass);
+        if (!readOne()) return pass.plan.listing1Ended(pass, EndedAt::pairStep);
+        if (!readTwo()) return pass.plan.listing2Ended(pass);
         break;
       case Move::nextOfListing1:
-        if (!pass.readNextOne()) return pass.plan.listing1Ended(pass, EndedAt::compareStep);
+        if (!readOne()) return pass.plan.listing1Ended(pass, EndedAt::compareStep);
         break;
       case Move::nextOfListing2:
-        if (!pass.readNextTwo()) return pass.plan.listing2Ended(pass);
+        if (!readTwo()) return pass.plan.listing2Ended(pass);
         break;
     }
     move = kCompareStep(pass);
@@ -204,7 +211,7 @@ constexpr PassPlan kUploadPlan{.tag = PassTag::ul,
                                .completion = "Upload completed...",
                                .completionColumn = 1,
                                .sites = callsite::kUpload,
-                               .sweep = sweep<uploadCompareStep>,
+                               .sweep = sweep<uploadCompareStep, callsite::kUpload>,
                                .listing1Ended = nothingLeftToReport,
                                .listing2Ended = reportRestOfListing1};
 constexpr PassPlan kDownloadPlan{.tag = PassTag::dl,
@@ -213,7 +220,7 @@ constexpr PassPlan kDownloadPlan{.tag = PassTag::dl,
                                  .completion = "Download completed...",
                                  .completionColumn = 26,
                                  .sites = callsite::kDownload,
-                                 .sweep = sweep<downloadCompareStep>,
+                                 .sweep = sweep<downloadCompareStep, callsite::kDownload>,
                                  .listing1Ended = reportRestOfListing2,
                                  .listing2Ended = nothingLeftToReport};
 constexpr PassPlan kCommonPlan{.tag = PassTag::co,
@@ -222,7 +229,7 @@ constexpr PassPlan kCommonPlan{.tag = PassTag::co,
                                .completion = "Common completed...",
                                .completionColumn = 52,
                                .sites = callsite::kCommon,
-                               .sweep = sweep<commonCompareStep>,
+                               .sweep = sweep<commonCompareStep, callsite::kCommon>,
                                .listing1Ended = nothingLeftToReport,
                                .listing2Ended = nothingLeftToReport};
 
