@@ -30,13 +30,13 @@ struct FileChannel {
         stops(std::make_unique<std::uint64_t[]>(bytes::stopMapRoom(transfer))),
         transferSize(transfer) {
     stops[0] = 1;  // nothing held yet: the map marks its end
-    endHeldBytes(0);
+    endHeldBytes(buffer.get(), 0);
   }
-  // After count bytes are held: the two bytes past them are not CR LF, so that a CR LF that a
-  // reader finds at a stop is held whole.
-  void endHeldBytes(std::size_t count) {
-    buffer[count] = '\0';
-    buffer[count + 1] = '\0';
+  // After count bytes are held in buffer: the two bytes past them are not CR LF, so that a CR LF
+  // that a reader finds at a stop is held whole.
+  static void endHeldBytes(char* held, std::size_t count) {
+    held[count] = '\0';
+    held[count + 1] = '\0';
   }
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
