@@ -44,7 +44,7 @@ struct ExtensionBytes {
 ExtensionBytes extensionBytesOf(const Listing& entry) {
   const std::string_view line = entry.line;
   const char* const lineEnd = line.data() + line.size();
-  const std::size_t keyEnd = entry.key.size();
+  const std::size_t keyEnd = entry.key().size();
   if (keyEnd < line.size() && line[keyEnd] == '.') return {line.data() + keyEnd + 1, lineEnd};
   if (line.size() > kKeyLength + 1 && isBlank(line[kKeyLength]) &&
       line.substr(0, kKeyLength).find('.') == std::string_view::npos) {
@@ -90,7 +90,7 @@ constexpr bool endsWithin(std::uint32_t word) {
 // extension after a "." and end it within 4 bytes, and when those bytes are the same in both
 // lines so are the extensions.
 bool sameExtension(const Listing& mine, const Listing& board) {
-  const std::size_t at = mine.key.size() + 1;
+  const std::size_t at = mine.key().size() + 1;
   const std::string_view lineA = mine.line;
   const std::string_view lineB = board.line;
   if (at + 4 <= lineA.size() && at + 4 <= lineB.size() && lineA[at - 1] == '.' &&
@@ -107,7 +107,7 @@ bool sameExtension(const Listing& mine, const Listing& board) {
 }
 
 std::string nameWithExtension(const Listing& entry, std::string_view extension) {
-  std::string name(entry.key);
+  std::string name(entry.key());
   while (!name.empty() && isBlank(name.back())) name.pop_back();
   if (!extension.empty()) name.append(".").append(extension);
   return name;

@@ -125,7 +125,6 @@ EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite
       listing.greatestOrder = key.order;
     }
     listing.line = *text;
-    listing.key = std::string_view(text->data(), key.length);
     listing.keyOrder = key.order;
     return EntryResult::entryRead;
   }
@@ -143,5 +142,17 @@ EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::
     return readEntryOf<true>(channels, listing, sites, endTest);
   return readEntryOf<false>(channels, listing, sites, endTest);
 }
+
+template <int kChannel>
+EntryResult readEntryOn(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
+                        EndTest endTest) {
+  static_assert(kChannel == kListing1Channel || kChannel == kListing2Channel);
+  return readEntryOf<kChannel == kListing1Channel>(channels, listing, sites, endTest);
+}
+
+template EntryResult readEntryOn<kListing1Channel>(ChannelTable&, Listing&,
+                                                   const callsite::PassSites&, EndTest);
+template EntryResult readEntryOn<kListing2Channel>(ChannelTable&, Listing&,
+                                                   const callsite::PassSites&, EndTest);
 
 }  // namespace twolist

@@ -4,6 +4,7 @@
 // space and trims trailing spaces from its key; listing 2 (the board's listing) does neither.
 // Both cut the key to 8 bytes and then before the first ".".
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +31,6 @@ struct ListingFindings;
 struct Listing {
   int channel;            // 1 for listing 1, 2 for listing 2; opened for input by the pass
   std::string_view line;  // the whole line last taken, exactly as read
-  std::string_view key;   // 0 to 8 bytes, the start of line
   // The reader's own: the lines taken since the pass opened the channel, passed-over lines
   // included (so the number of the line last taken). Only readEntry sets it; a pass starts with
   // a new Listing.
@@ -39,6 +39,15 @@ struct Listing {
   // NUL byte, so these numbers compare as the keys do: byte by byte as unsigned values, a key
   // that is the start of another sorting first. Set with key.
   std::uint64_t keyOrder = 0;
+
+  // 0 to 8 bytes, the start of line: as many as keyOrder holds, its low zero bytes being no key
+  // bytes. Only the reported entries ask for it, so the reader keeps no length.
+  std::string_view key() const {
+    return line.substr(0, kKeyLength - static_cast<std::size_t>(std::countr_zero(keyOrder)) / 8);
+  }
+  bool keyIsEmpty() const { return keyOrder == 0; }
+  bool keyBeginsWithBlank() const { return keyOrder >> 56 == std::uint64_t{' '}; }
+
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
   // Where the reader notes what it meets on the way, for the warnings after the run (none: it
@@ -76,5 +85,9 @@ enum class EndTest {
 // reported at the listing's step in `sites`: its end test's, or its read's.
 EntryResult readEntry(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                       EndTest endTest = EndTest::afterFirstRead);
+// The same for a listing known to be on kChannel, without asking which it is on every line.
+template <int kChannel>
+EntryResult readEntryOn(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
+                        EndTest endTest = EndTest::afterFirstRead);
 
 }  // namespace twolist

@@ -57,9 +57,14 @@ struct Pass {
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
 
-  // Reads the next entry of the listing; false when the listing has ended.
-  bool readNext(Listing& listing, EndTest endTest = EndTest::afterFirstRead) {
-    return readEntry(channels, listing, plan.sites, endTest) == EntryResult::entryRead;
+  // Reads the next entry of listing 1 or 2; false when the listing has ended.
+  bool readNextOne(EndTest endTest = EndTest::afterFirstRead) {
+    return readEntryOn<kListing1Channel>(channels, one, plan.sites, endTest) ==
+           EntryResult::entryRead;
+  }
+  bool readNextTwo(EndTest endTest = EndTest::afterFirstRead) {
+    return readEntryOn<kListing2Channel>(channels, two, plan.sites, endTest) ==
+           EntryResult::entryRead;
   }
 
   // Shows the keys on the progress row and writes the entry's whole line to the report. Kept out
@@ -73,13 +78,13 @@ struct Pass {
 
   void reportUpload(std::string_view key2) {
     findings.noteUploaded(one.keyOrder);
-    report(one.key, key2, one.line);
+    report(one.key(), key2, one.line);
   }
 
   // A board name padded with blanks up to its extension ("FOO      GIF") keeps them in its key,
   // which no key of listing 1 ends with: the download pass reports every one of them.
   void reportDownload(std::string_view key1) {
-    const std::string_view key2 = two.key;
+    const std::string_view key2 = two.key();
     if (key2.size() == kKeyLength && key2.back() == ' ' && findings.listing2.paddedNameAt == 0) {
       findings.listing2.paddedNameAt = two.linesRead;
     }
@@ -89,7 +94,7 @@ struct Pass {
 
   void reportCommon() {
     findings.noteCommon(one, two);
-    report(one.key, two.key, two.line);
+    report(one.key(), two.key(), two.line);
   }
 
   // A read of a listing failed: which one, and at which of its lines, for the words after the
@@ -106,17 +111,15 @@ struct Pass {
   }
 };
 
-bool beginsWithBlank(std::string_view key) { return !key.empty() && key.front() == ' '; }
-
 // The upload pass writes the listing-1 lines whose key listing 2 lacks.
 Move uploadCompareStep(Pass& pass) {
   const Listing& one = pass.one;
   const Listing& two = pass.two;
-  if (one.key.empty()) return Move::nextOfListing1;
-  if (two.key.empty()) return Move::nextOfListing2;
+  if (one.keyIsEmpty()) return Move::nextOfListing1;
+  if (two.keyIsEmpty()) return Move::nextOfListing2;
   if (sameKey(one, two)) return Move::pairStep;
   if (keySortsBefore(one, two)) {
-    pass.reportUpload(two.key);
+    pass.reportUpload(two.key());
     return Move::nextOfListing1;
   }
   return Move::nextOfListing2;
@@ -126,10 +129,10 @@ Move uploadCompareStep(Pass& pass) {
 Move downloadCompareStep(Pass& pass) {
   const Listing& one = pass.one;
   const Listing& two = pass.two;
-  if (beginsWithBlank(two.key)) return Move::nextOfListing2;
+  if (two.keyBeginsWithBlank()) return Move::nextOfListing2;
   if (sameKey(one, two)) return Move::pairStep;
   if (keySortsBefore(two, one)) {
-    pass.reportDownload(one.key);
+    pass.reportDownload(one.key());
     return Move::nextOfListing2;
   }
   return Move::nextOfListing1;
@@ -139,7 +142,7 @@ Move downloadCompareStep(Pass& pass) {
 Move commonCompareStep(Pass& pass) {
   const Listing& one = pass.one;
   const Listing& two = pass.two;
-  if (beginsWithBlank(two.key)) return Move::nextOfListing2;
+  if (two.keyBeginsWithBlank()) return Move::nextOfListing2;
   if (sameKey(one, two)) {
     pass.reportCommon();
     return Move::pairStep;
@@ -155,8 +158,8 @@ void nothingLeftToReport(Pass&, EndedAt) {}
 // one included, passing over empty keys as the pass does.
 void reportRestOfListing1(Pass& pass) {
   do {
-    if (!pass.one.key.empty()) pass.reportUpload("");
-  } while (pass.readNext(pass.one));
+    if (!pass.one.keyIsEmpty()) pass.reportUpload("");
+  } while (pass.readNextOne());
 }
 
 // Listing 1 ended in the download pass: every listing-2 entry left is lacking from it, passing
@@ -164,10 +167,10 @@ void reportRestOfListing1(Pass& pass) {
 // moved on from it to listing 1; at the pair step it has just matched, or was never read.
 void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
   const auto reportCurrent = [&pass] {
-    if (!beginsWithBlank(pass.two.key)) pass.reportDownload("");
+    if (!pass.two.keyBeginsWithBlank()) pass.reportDownload("");
   };
   if (endedAt == EndedAt::compareStep) reportCurrent();
-  while (pass.readNext(pass.two, EndTest::beforeEveryRead)) reportCurrent();
+  while (pass.readNextTwo(EndTest::beforeEveryRead)) reportCurrent();
 }
 
 // One forward sweep: the pair step reads an entry of listing 1, then one of listing 2; the
@@ -175,20 +178,27 @@ void reportRestOfListing2(Pass& pass, EndedAt endedAt) {
 // listing. The first read that finds either listing at its end ends the sweep. Its reads are
 // taken in line (flatten), and so is the compare step, which each pass's sweep is built for: they
 // come for every line, and their calls cost a twentieth of a run.
-template <Move (*kCompareStep)(Pass&)>
+// The pass's steps are its template's too, so that each line's step is a constant to store.
+template <Move (*kCompareStep)(Pass&), const callsite::PassSites& kSites>
 [[gnu::flatten]] void sweep(Pass& pass) {
+  const auto readOne = [&pass] {
+    return readEntryOn<kListing1Channel>(pass.channels, pass.one, kSites) == EntryResult::entryRead;
+  };
+  const auto readTwo = [&pass] {
+    return readEntryOn<kListing2Channel>(pass.channels, pass.two, kSites) == EntryResult::entryRead;
+  };
   Move move = Move::pairStep;
   for (;;) {
     switch (move) {
       case Move::pairStep:
-        if (!pass.readNext(pass.one)) return pass.plan.listing1Ended(pass, EndedAt::pairStep);
-        if (!pass.readNext(pass.two)) return pass.plan.listing2Ended(pass);
+        if (!readOne()) return pass.plan.listing1Ended(pass, EndedAt::pairStep);
+        if (!readTwo()) return pass.plan.listing2Ended(pass);
         break;
       case Move::nextOfListing1:
-        if (!pass.readNext(pass.one)) return pass.plan.listing1Ended(pass, EndedAt::compareStep);
+        if (!readOne()) return pass.plan.listing1Ended(pass, EndedAt::compareStep);
         break;
       case Move::nextOfListing2:
-        if (!pass.readNext(pass.two)) return pass.plan.listing2Ended(pass);
+        if (!readTwo()) return pass.plan.listing2Ended(pass);
         break;
     }
     move = kCompareStep(pass);
@@ -201,7 +211,7 @@ constexpr PassPlan kUploadPlan{.tag = PassTag::ul,
                                .completion = "Upload completed...",
                                .completionColumn = 1,
                                .sites = callsite::kUpload,
-                               .sweep = sweep<uploadCompareStep>,
+                               .sweep = sweep<uploadCompareStep, callsite::kUpload>,
                                .listing1Ended = nothingLeftToReport,
                                .listing2Ended = reportRestOfListing1};
 constexpr PassPlan kDownloadPlan{.tag = PassTag::dl,
@@ -210,7 +220,7 @@ constexpr PassPlan kDownloadPlan{.tag = PassTag::dl,
                                  .completion = "Download completed...",
                                  .completionColumn = 26,
                                  .sites = callsite::kDownload,
-                                 .sweep = sweep<downloadCompareStep>,
+                                 .sweep = sweep<downloadCompareStep, callsite::kDownload>,
                                  .listing1Ended = reportRestOfListing2,
                                  .listing2Ended = nothingLeftToReport};
 constexpr PassPlan kCommonPlan{.tag = PassTag::co,
@@ -219,7 +229,7 @@ constexpr PassPlan kCommonPlan{.tag = PassTag::co,
                                .completion = "Common completed...",
                                .completionColumn = 52,
                                .sites = callsite::kCommon,
-                               .sweep = sweep<commonCompareStep>,
+                               .sweep = sweep<commonCompareStep, callsite::kCommon>,
                                .listing1Ended = nothingLeftToReport,
                                .listing2Ended = nothingLeftToReport};
 

@@ -270,6 +270,7 @@ bool ChannelTable::refill(FileChannel& channel) {
     return false;
   }
   bytes::markStops(channel.buffer.get(), count, channel.stops.get());
+  FileChannel::endHeldBytes(channel.buffer.get(), count);
   channel.bufferCount = count;
   channel.bufferPos = 0;
   return true;

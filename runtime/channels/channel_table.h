@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,8 +125,17 @@ class ChannelTable {
   static const char* lineEndHeld(const FileChannel& in) {
     if (!in.dataLeft) return nullptr;
     const char* const buffer = in.buffer.get();
+    const std::size_t at = bytes::nextStop(in.stops.get(), in.bufferPos);
+    // The bytes past what is held are no CR LF: one found at the first stop is held whole.
+    if (std::memcmp(buffer + at, "\r\n", 2) == 0) [[likely]]
+      return buffer + at;
+    return lineEndPastOtherStops(in, at);
+  }
+  // From the first stop on, which is not a held CR LF.
+  static const char* lineEndPastOtherStops(const FileChannel& in, std::size_t from) {
+    const char* const buffer = in.buffer.get();
     const std::size_t count = in.bufferCount;
-    for (std::size_t at = in.bufferPos;; ++at) {
+    for (std::size_t at = from;; ++at) {
       at = bytes::nextStop(in.stops.get(), at);
       if (count - at < 2) return nullptr;
       const char c = buffer[at];

@@ -21,11 +21,22 @@ struct FileChannel {
   static constexpr std::size_t kBlockSize = 512;
   static constexpr std::size_t kPieceSize = 64 * 1024;
 
+  // Room after the bytes held in an input buffer for two bytes that are not CR LF.
+  static constexpr std::size_t kPastHeld = 2;
+
   explicit FileChannel(std::size_t transfer)
-      : buffer(std::make_unique_for_overwrite<char[]>(transfer)),
-        stops(std::make_unique_for_overwrite<std::uint64_t[]>(bytes::stopMapWords(transfer))),
+      : buffer(std::make_unique_for_overwrite<char[]>(transfer + kPastHeld)),
+        // Zeroed: a search may read the words past the last read's map.
+        stops(std::make_unique<std::uint64_t[]>(bytes::stopMapRoom(transfer))),
         transferSize(transfer) {
     stops[0] = 1;  // nothing held yet: the map marks its end
+    endHeldBytes(buffer.get(), 0);
+  }
+  // After count bytes are held in buffer: the two bytes past them are not CR LF, so that a CR LF
+  // that a reader finds at a stop is held whole.
+  static void endHeldBytes(char* held, std::size_t count) {
+    held[count] = '\0';
+    held[count + 1] = '\0';
   }
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
@@ -41,7 +52,8 @@ struct FileChannel {
   std::unique_ptr<char[]> buffer;
   // input: the stop map (runtime/bytes/stop_map.h) of the bytes the last read placed in buffer.
   std::unique_ptr<std::uint64_t[]> stops;
-  std::size_t transferSize;     // the bytes of buffer, which one host read or write moves at most
+  // the bytes of buffer (but for kPastHeld), which one host read or write moves at most
+  std::size_t transferSize;
   std::size_t bufferCount = 0;  // input: bytes the last read placed in the buffer
   std::size_t bufferPos = 0;    // input: next byte to take; output: bytes waiting
   std::string path;             // the normalised name, as "C:\UL.DAT"

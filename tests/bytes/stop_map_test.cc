@@ -96,7 +96,9 @@ TEST(StopMap, NextStopFindsWhatAScanFinds) {
     for (std::size_t i = 0; i < size; ++i) {
       if (i % 150 < 130 && static_cast<std::uint8_t>(bytes[i]) <= kHighestStop) bytes[i] = 'a';
     }
-    std::vector<std::uint64_t> words(stopMapWords(size));
+    // The word past the map holds set bits, as one left from an earlier, longer read may: the
+    // search reads it and must take no stop from it.
+    std::vector<std::uint64_t> words(stopMapRoom(size), ~std::uint64_t{0});
     markStops(bytes.data(), size, words.data());
     for (std::size_t from = 0; from <= size; ++from) {
       std::size_t expected = from;

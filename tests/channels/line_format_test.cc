@@ -150,6 +150,30 @@ TEST(LineFormat, ReadsTheSameWhenTheHostReadsLess) {
   }
 }
 
+// A shorter read leaves the bytes of the one before past what it holds; where they are a CR LF
+// they end no line: a CR last held waits for the next read's LF, and the held end is no CR.
+TEST(LineFormat, BytesLeftPastAShorterReadEndNoLine) {
+  struct Case {
+    std::string content;
+    std::vector<std::size_t> reads;  // the bytes each read gives, the last read all the rest
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"A\r\nB\r\nC\r\nD\r\n", {6, 2}, {{"A", false}, {"B", false}, {"C", false}, {"D", true}}},
+      {"ABC\r\nD\r\nEFGH\r\n", {8, 3}, {{"ABC", false}, {"D", false}, {"EFGH", true}}},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem files;
+    files.addFile("IN.TXT", c.content);
+    for (std::size_t nth = 0; nth < c.reads.size(); ++nth) {
+      files.shortenRead(static_cast<int>(nth) + 1, c.reads[nth]);
+    }
+    ChannelTable channels(files);
+    channels.openChannel("in.txt", 1, ChannelMode::input);
+    EXPECT_EQ(readAll(channels, 1), c.lines) << testing::PrintToString(c.content);
+  }
+}
+
 // The stop map's sweep, chosen for one test and given back after it.
 class ChosenSweep {
  public:

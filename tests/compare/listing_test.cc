@@ -28,7 +28,7 @@ Entries readEntries(const std::string& bytes, int channel,
   Listing listing{channel, {}, {}};
   Entries found;
   while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
-    found.emplace_back(listing.line, listing.key);
+    found.emplace_back(listing.line, listing.key());
     if (orders != nullptr) orders->push_back(listing.keyOrder);
   }
   channels.closeChannels({});
@@ -130,7 +130,7 @@ TEST(ListingKeyTest, PackedKeysOrderAsTheKeysDo) {
     std::vector<std::pair<std::string, std::uint64_t>> read;
     Listing listing{channel, {}, {}};
     while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
-      read.emplace_back(listing.key, listing.keyOrder);
+      read.emplace_back(listing.key(), listing.keyOrder);
     }
     // Listing 1 passes over the lines that begin with a blank and trims the rest.
     ASSERT_EQ(read.size(), channel == kListing1Channel ? keys.size() - 2 : keys.size());

@@ -29,7 +29,9 @@ std::vector<std::uint64_t> mapBy(StopSweep sweep, std::string_view text) {
   return words;
 }
 
-void checkNextStops(const std::vector<std::uint64_t>& words, std::string_view text) {
+void checkNextStops(std::vector<std::uint64_t> words, std::string_view text) {
+  // The search reads one word past the map, which may hold any bits.
+  words.push_back(~std::uint64_t{0});
   std::size_t expected = text.size();
   for (std::size_t from = text.size() + 1; from-- > 0;) {
     if (from < text.size() && static_cast<std::uint8_t>(text[from]) <= bytes::kHighestStop) {
