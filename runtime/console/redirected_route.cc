@@ -1,5 +1,7 @@
 #include "runtime/console/redirected_route.h"
 
+#include <array>
+
 namespace twolist {
 
 void RedirectedRoute::send() {
@@ -8,6 +10,67 @@ void RedirectedRoute::send() {
   const std::size_t size = heldSize_;
   heldSize_ = 0;
   streams_.writeOutput({held_.data(), size});
+}
+
+namespace {
+
+std::size_t plannedSize(const RedirectedRoute::PlannedRow& row) {
+  constexpr std::size_t kLineEnd = 2;
+  std::size_t size = (row.endBeforeBlanks ? kLineEnd : 0) + row.blanks + kLineEnd;
+  if (row.zoned) {
+    size += (row.endBeforeFirst ? kLineEnd : 0) + row.first.size();
+    size += row.zoneBlanks > 0 ? static_cast<std::size_t>(row.zoneBlanks) : kLineEnd;
+  }
+  return size + (row.endBeforeSecond ? kLineEnd : 0) + row.second.size() + kLineEnd;
+}
+
+}  // namespace
+
+bool RedirectedRoute::holdPlannedRow(const PlannedRow& row) {
+  const std::size_t first = row.first.size();
+  const std::size_t second = row.second.size();
+  constexpr int kRow = static_cast<int>(kRowOfBlanks.size());
+  if (first > kShortPiece || second > kShortPiece || row.blanks > kRowOfBlanks.size() ||
+      row.zoneBlanks > kRow || !hasRoomFor(plannedSize(row))) {
+    return false;
+  }
+  std::array<char, 2 * kShortPiece> keys;
+  copyShortPiece(keys.data(), row.first);
+  copyShortPiece(keys.data() + kShortPiece, row.second);
+  if (movesColumnOtherwise(keys.data()) || movesColumnOtherwise(keys.data() + kShortPiece)) {
+    return false;
+  }
+  // Each move is of a whole short piece or a whole row of blanks; the room's margin takes what
+  // lies past the bytes, and the next move writes over it.
+  char* at = held_.data() + heldSize_;
+  const auto lineEndHere = [&at] {
+    std::memcpy(at, "\r\n", 2);
+    at += 2;
+  };
+  const auto blanksHere = [&at](std::size_t count) {
+    std::memcpy(at, kRowOfBlanks.data(), kRowOfBlanks.size());
+    at += count;
+  };
+  if (row.endBeforeBlanks) lineEndHere();
+  blanksHere(row.blanks);
+  lineEndHere();
+  if (row.zoned) {
+    if (row.endBeforeFirst) lineEndHere();
+    std::memcpy(at, keys.data(), kShortPiece);
+    at += first;
+    if (row.zoneBlanks > 0) {
+      blanksHere(static_cast<std::size_t>(row.zoneBlanks));
+    } else {
+      lineEndHere();
+    }
+  }
+  if (row.endBeforeSecond) lineEndHere();
+  std::memcpy(at, keys.data() + kShortPiece, kShortPiece);
+  at += second;
+  lineEndHere();
+  heldSize_ = static_cast<std::size_t>(at - held_.data());
+  column_ = 1;
+  return true;
 }
 
 void RedirectedRoute::holdPastRoom(std::string_view bytes) {
