@@ -207,13 +207,13 @@ void Console::printRow(const RowOfFields& fields) {
     changed();
     return;
   }
-  // The most bytes the row can take: every LF of a key becomes CR LF, and the fitting, the zone
-  // and the line ends add a few.
-  const std::size_t most = fields.width + 2 * (fields.first.size() + fields.second.size()) + 32;
-  if (!redirectedRoute_.hasRoomFor(most)) redirectedRoute_.send();
   if (redirectedRoute_.holdPlannedRow(planRow(fields))) {
     screen_.moveTo(fields.row, fields.column);
   } else {
+    // The most bytes the row can take: every LF of a key becomes CR LF, and the fitting, the
+    // zone and the line ends add a few.
+    const std::size_t most = fields.width + 2 * (fields.first.size() + fields.second.size()) + 32;
+    if (!redirectedRoute_.hasRoomFor(most)) redirectedRoute_.send();
     print(redirectedRoute_);
   }
   if (moved) changed();

@@ -12,34 +12,23 @@ void RedirectedRoute::send() {
   streams_.writeOutput({held_.data(), size});
 }
 
-namespace {
-
-std::size_t plannedSize(const RedirectedRoute::PlannedRow& row) {
-  constexpr std::size_t kLineEnd = 2;
-  std::size_t size = (row.endBeforeBlanks ? kLineEnd : 0) + row.blanks + kLineEnd;
-  if (row.zoned) {
-    size += (row.endBeforeFirst ? kLineEnd : 0) + row.first.size();
-    size += row.zoneBlanks > 0 ? static_cast<std::size_t>(row.zoneBlanks) : kLineEnd;
-  }
-  return size + (row.endBeforeSecond ? kLineEnd : 0) + row.second.size() + kLineEnd;
-}
-
-}  // namespace
-
 bool RedirectedRoute::holdPlannedRow(const PlannedRow& row) {
   const std::size_t first = row.first.size();
   const std::size_t second = row.second.size();
   constexpr int kRow = static_cast<int>(kRowOfBlanks.size());
   if (first > kShortPiece || second > kShortPiece || row.blanks > kRowOfBlanks.size() ||
-      row.zoneBlanks > kRow || !hasRoomFor(plannedSize(row))) {
+      row.zoneBlanks > kRow) {
     return false;
   }
   std::array<char, 2 * kShortPiece> keys;
   copyShortPiece(keys.data(), row.first);
   copyShortPiece(keys.data() + kShortPiece, row.second);
-  if (movesColumnOtherwise(keys.data()) || movesColumnOtherwise(keys.data() + kShortPiece)) {
-    return false;
-  }
+  if (movesColumnOtherwise<keys.size()>(keys.data())) return false;
+  // Past the blanks and the keys, the row takes five line ends at most, or four and a zone's
+  // blanks; an empty room takes any planned row.
+  constexpr std::size_t kLineEnds = 5 * 2;
+  const auto zoneBlanks = static_cast<std::size_t>(row.zoneBlanks);
+  if (!hasRoomFor(row.blanks + first + second + zoneBlanks + kLineEnds)) send();
   // Each move is of a whole short piece or a whole row of blanks; the room's margin takes what
   // lies past the bytes, and the next move writes over it.
   char* at = held_.data() + heldSize_;

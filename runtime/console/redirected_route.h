@@ -64,9 +64,9 @@ class RedirectedRoute final : public OutputRoute {
     bool endBeforeSecond;
     std::string_view second;
   };
-  // Holds the row in a few moves of fixed size; false, holding nothing, when a key is longer than
-  // a short piece or holds a byte that moves the column otherwise, the blanks are more than a
-  // row, or the room lacks the space.
+  // Holds the row in a few moves of fixed size, after what is held when the room lacks the space;
+  // false, holding nothing, when a key is longer than a short piece or holds a byte that moves
+  // the column otherwise, or the blanks are more than a row.
   bool holdPlannedRow(const PlannedRow& row);
 
  private:
@@ -111,11 +111,14 @@ class RedirectedRoute final : public OutputRoute {
       for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
     }
   }
-  // Whether the kShortPiece bytes at `at` hold one of bytes 9 to 13, eight at a time.
+  // Whether the bytes at `at` (kShortPiece of them, or kBytes) hold one of bytes 9 to 13, eight
+  // at a time.
+  template <std::size_t kBytes = kShortPiece>
   static bool movesColumnOtherwise(const char* at) {
+    static_assert(kBytes % 8 == 0);
     constexpr std::uint64_t kEachByte = 0x0101010101010101;
     constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
-    std::uint64_t words[2];
+    std::uint64_t words[kBytes / 8];
     std::memcpy(words, at, sizeof words);
     std::uint64_t found = 0;
     for (const std::uint64_t x : words) {
