@@ -1,7 +1,5 @@
 #include "runtime/console/redirected_route.h"
 
-#include <array>
-
 namespace twolist {
 
 void RedirectedRoute::send() {
@@ -20,17 +18,14 @@ bool RedirectedRoute::holdPlannedRow(const PlannedRow& row) {
       row.zoneBlanks > kRow) {
     return false;
   }
-  std::array<char, 2 * kShortPiece> keys;
-  copyShortPiece(keys.data(), row.first);
-  copyShortPiece(keys.data() + kShortPiece, row.second);
-  if (movesColumnOtherwise<keys.size()>(keys.data())) return false;
   // Past the blanks and the keys, the row takes five line ends at most, or four and a zone's
   // blanks; an empty room takes any planned row.
   constexpr std::size_t kLineEnds = 5 * 2;
   const auto zoneBlanks = static_cast<std::size_t>(row.zoneBlanks);
   if (!hasRoomFor(row.blanks + first + second + zoneBlanks + kLineEnds)) send();
   // Each move is of a whole short piece or a whole row of blanks; the room's margin takes what
-  // lies past the bytes, and the next move writes over it.
+  // lies past the bytes, and the next move writes over it. The row is held only at the end: a
+  // key tested in its place and found to move the column otherwise leaves the room as it was.
   char* at = held_.data() + heldSize_;
   const auto lineEndHere = [&at] {
     std::memcpy(at, "\r\n", 2);
@@ -45,7 +40,8 @@ bool RedirectedRoute::holdPlannedRow(const PlannedRow& row) {
   lineEndHere();
   if (row.zoned) {
     if (row.endBeforeFirst) lineEndHere();
-    std::memcpy(at, keys.data(), kShortPiece);
+    copyShortPiece(at, row.first);
+    if (movesColumnOtherwise(at)) return false;
     at += first;
     if (row.zoneBlanks > 0) {
       blanksHere(static_cast<std::size_t>(row.zoneBlanks));
@@ -54,7 +50,8 @@ bool RedirectedRoute::holdPlannedRow(const PlannedRow& row) {
     }
   }
   if (row.endBeforeSecond) lineEndHere();
-  std::memcpy(at, keys.data() + kShortPiece, kShortPiece);
+  copyShortPiece(at, row.second);
+  if (movesColumnOtherwise(at)) return false;
   at += second;
   lineEndHere();
   heldSize_ = static_cast<std::size_t>(at - held_.data());

@@ -111,14 +111,11 @@ class RedirectedRoute final : public OutputRoute {
       for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
     }
   }
-  // Whether the bytes at `at` (kShortPiece of them, or kBytes) hold one of bytes 9 to 13, eight
-  // at a time.
-  template <std::size_t kBytes = kShortPiece>
+  // Whether the kShortPiece bytes at `at` hold one of bytes 9 to 13, eight at a time.
   static bool movesColumnOtherwise(const char* at) {
-    static_assert(kBytes % 8 == 0);
     constexpr std::uint64_t kEachByte = 0x0101010101010101;
     constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
-    std::uint64_t words[kBytes / 8];
+    std::uint64_t words[2];
     std::memcpy(words, at, sizeof words);
     std::uint64_t found = 0;
     for (const std::uint64_t x : words) {
