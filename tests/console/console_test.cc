@@ -192,6 +192,7 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
       {"redirected, from column 6", false, "12345", {20, 2, 61, true, "AB", "CD"}},
       {"redirected, one key", false, std::string(75, 'q'), {20, 2, 61, false, "", "KEY"}},
       {"redirected, control codes", false, "", {20, 2, 61, true, "A\rB", "C\tD\nE"}},
+      {"redirected, a control code in the second key", false, "", {20, 2, 61, true, "AB", "C\tD"}},
       {"redirected, keys as long as a short piece",
        false,
        "",
