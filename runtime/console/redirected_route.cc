@@ -28,7 +28,8 @@ bool RedirectedRoute::holdPlannedRow(const PlannedRow& row) {
   // key tested in its place and found to move the column otherwise leaves the room as it was.
   char* at = held_.data() + heldSize_;
   const auto lineEndHere = [&at] {
-    std::memcpy(at, "\r\n", 2);
+    at[0] = '\r';
+    at[1] = '\n';
     at += 2;
   };
   const auto blanksHere = [&at](std::size_t count) {

@@ -180,6 +180,9 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
     Console::RowOfFields fields;
   };
   const std::string longText(100, 'L');  // two of them are more than the screen keeps for later
+  // The longest key that the redirected route's planned row takes, and one longer.
+  const std::string piece(16, 'S');
+  const std::string pieceAndOne(17, 'T');
   const Case cases[] = {
       {"two keys", true, "", {20, 2, 61, true, "AAA", "BBBBBBBB"}},
       {"one key", true, "", {20, 2, 61, false, "", "CCC"}},
@@ -193,11 +196,8 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
       {"redirected, one key", false, std::string(75, 'q'), {20, 2, 61, false, "", "KEY"}},
       {"redirected, control codes", false, "", {20, 2, 61, true, "A\rB", "C\tD\nE"}},
       {"redirected, a control code in the second key", false, "", {20, 2, 61, true, "AB", "C\tD"}},
-      {"redirected, keys as long as a short piece",
-       false,
-       "",
-       {20, 2, 61, true, std::string(16, 'S'), std::string(16, 'T')}},
-      {"redirected, a key one longer", false, "", {20, 2, 61, true, "S", std::string(17, 'T')}},
+      {"redirected, keys as long as a short piece", false, "", {20, 2, 61, true, piece, piece}},
+      {"redirected, a key one longer", false, "", {20, 2, 61, true, "S", pieceAndOne}},
       {"redirected, a row of blanks after a lead", false, "qqq", {20, 2, 80, true, "", ""}},
       {"redirected, more blanks than a row", false, "", {20, 2, 81, false, "", "K"}},
   };
