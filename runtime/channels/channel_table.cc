@@ -361,8 +361,12 @@ void ChannelTable::writeLine(int channel, std::string_view text) {
     out.bufferPos += text.size() + 2;
     return;
   }
-  // A signal that ends the run while the line is put waits until the whole line is in: no report
-  // ends in the middle of a line.
+  writeLineAcross(out, text);
+}
+
+// A signal that ends the run while the line is put waits until the whole line is in: no report
+// ends in the middle of a line.
+void ChannelTable::writeLineAcross(FileChannel& out, std::string_view text) {
   std::optional<host::EndingSignal> signal;
   if (out.isDevice) {
     // A device never receives the end mark.

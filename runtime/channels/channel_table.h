@@ -166,6 +166,8 @@ class ChannelTable {
   }
   // The next block into a buffer that has been used up.
   bool refill(FileChannel& channel);
+  // A line to a device, or one that a write-out comes between: kept out of the passes' way.
+  [[gnu::noinline]] void writeLineAcross(FileChannel& out, std::string_view text);
   // signal: an ending signal that came while the line was put, held until the line is in.
   void putBytes(FileChannel& channel, const char* data, std::size_t size,
                 std::optional<host::EndingSignal>& signal);

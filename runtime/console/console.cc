@@ -77,10 +77,20 @@ void Console::onRoute(const Print& print) {
 
 static_assert(kRowOfBlanks.size() == kScreenColumns);
 
+bool Console::startsNewLine(int column, std::size_t length) {
+  const long c = column - 1;
+  return c > 0 && static_cast<long>(length) > kScreenColumns - c;
+}
+
+int Console::blanksToNextZone(int column) {
+  const int c = column - 1;
+  const int k = kZoneWidth - c % kZoneWidth;
+  return kScreenColumns - c >= k + kZoneWidth ? k : 0;
+}
+
 template <typename Route>
 void Console::fitOnRow(Route& route, std::size_t length) {
-  const long c = route.column() - 1;
-  if (c > 0 && static_cast<long>(length) > kScreenColumns - c) route.lineEnd();
+  if (startsNewLine(route.column(), length)) route.lineEnd();
 }
 
 template <typename Route>
@@ -92,9 +102,7 @@ void Console::printItem(Route& route, std::string_view text, bool zoned) {
 
 template <typename Route>
 void Console::moveToNextZone(Route& route) {
-  const int c = route.column() - 1;
-  const int k = kZoneWidth - c % kZoneWidth;
-  if (kScreenColumns - c >= k + kZoneWidth) {
+  if (const int k = blanksToNextZone(route.column()); k > 0) {
     route.writeBlanks(static_cast<std::size_t>(k));
   } else {
     route.lineEnd();
@@ -199,12 +207,36 @@ void Console::printRow(const RowOfFields& fields) {
     changed();
     return;
   }
-  // The most bytes the row can take: every LF of a key becomes CR LF, and the fitting, the zone
-  // and the line ends add a few.
-  const std::size_t most = fields.width + 2 * (fields.first.size() + fields.second.size()) + 32;
-  if (!redirectedRoute_.hasRoomFor(most)) redirectedRoute_.send();
-  print(redirectedRoute_);
+  if (redirectedRoute_.holdPlannedRow(planRow(fields))) {
+    screen_.moveTo(fields.row, fields.column);
+  } else {
+    // The most bytes the row can take: every LF of a key becomes CR LF, and the fitting, the
+    // zone and the line ends add a few.
+    const std::size_t most = fields.width + 2 * (fields.first.size() + fields.second.size()) + 32;
+    if (!redirectedRoute_.hasRoomFor(most)) redirectedRoute_.send();
+    print(redirectedRoute_);
+  }
   if (moved) changed();
+}
+
+// The redirected row's line ends and blanks, worked out from the lengths alone by the rules the
+// print family follows, as if no key held a byte that moves the column otherwise.
+RedirectedRoute::PlannedRow Console::planRow(const RowOfFields& fields) const {
+  RedirectedRoute::PlannedRow plan{};
+  plan.endBeforeBlanks = startsNewLine(redirectedRoute_.column(), fields.width);
+  plan.blanks = fields.width;
+  int column = 1;  // after the blanks' line end
+  plan.zoned = fields.zoned;
+  if (fields.zoned) {
+    plan.endBeforeFirst = startsNewLine(column, fields.first.size());
+    plan.first = fields.first;
+    column = 1 + static_cast<int>(fields.first.size());
+    plan.zoneBlanks = blanksToNextZone(column);
+    column = plan.zoneBlanks > 0 ? column + plan.zoneBlanks : 1;
+  }
+  plan.endBeforeSecond = startsNewLine(column, fields.second.size());
+  plan.second = fields.second;
+  return plan;
 }
 
 // ---- keyboard entry ----

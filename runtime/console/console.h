@@ -132,6 +132,10 @@ class Console {
   // print zone.
   template <typename Route>
   static void printItem(Route& route, std::string_view text, bool zoned);
+  // The row edge: whether a text of length, to be printed from column, starts a new line first.
+  static bool startsNewLine(int column, std::size_t length);
+  // The print zones: the blanks from column to the next zone, or 0 when the move ends the line.
+  static int blanksToNextZone(int column);
   template <typename Route>
   static void fitOnRow(Route& route, std::size_t length);
   template <typename Route>
@@ -142,6 +146,7 @@ class Console {
   void checkPlace(int row, int column) const;
   // printLatestRow's printing, on the route that printed text takes.
   void printRow(const RowOfFields& fields);
+  RedirectedRoute::PlannedRow planRow(const RowOfFields& fields) const;
   // The row that printLatestRow left for later, printed now.
   void printPendingRow() {
     if (pendingRow_) printHeldRow();

@@ -10,6 +10,56 @@ void RedirectedRoute::send() {
   streams_.writeOutput({held_.data(), size});
 }
 
+bool RedirectedRoute::holdPlannedRow(const PlannedRow& row) {
+  const std::size_t first = row.first.size();
+  const std::size_t second = row.second.size();
+  constexpr int kRow = static_cast<int>(kRowOfBlanks.size());
+  if (first > kShortPiece || second > kShortPiece || row.blanks > kRowOfBlanks.size() ||
+      row.zoneBlanks > kRow) {
+    return false;
+  }
+  // Past the blanks and the keys, the row takes five line ends at most, or four and a zone's
+  // blanks; an empty room takes any planned row.
+  constexpr std::size_t kLineEnds = 5 * 2;
+  const auto zoneBlanks = static_cast<std::size_t>(row.zoneBlanks);
+  if (!hasRoomFor(row.blanks + first + second + zoneBlanks + kLineEnds)) send();
+  // Each move is of a whole short piece or a whole row of blanks; the room's margin takes what
+  // lies past the bytes, and the next move writes over it. The row is held only at the end: a
+  // key tested in its place and found to move the column otherwise leaves the room as it was.
+  char* at = held_.data() + heldSize_;
+  const auto lineEndHere = [&at] {
+    at[0] = '\r';
+    at[1] = '\n';
+    at += 2;
+  };
+  const auto blanksHere = [&at](std::size_t count) {
+    std::memcpy(at, kRowOfBlanks.data(), kRowOfBlanks.size());
+    at += count;
+  };
+  if (row.endBeforeBlanks) lineEndHere();
+  blanksHere(row.blanks);
+  lineEndHere();
+  if (row.zoned) {
+    if (row.endBeforeFirst) lineEndHere();
+    copyShortPiece(at, row.first);
+    if (movesColumnOtherwise(at)) return false;
+    at += first;
+    if (row.zoneBlanks > 0) {
+      blanksHere(static_cast<std::size_t>(row.zoneBlanks));
+    } else {
+      lineEndHere();
+    }
+  }
+  if (row.endBeforeSecond) lineEndHere();
+  copyShortPiece(at, row.second);
+  if (movesColumnOtherwise(at)) return false;
+  at += second;
+  lineEndHere();
+  heldSize_ = static_cast<std::size_t>(at - held_.data());
+  column_ = 1;
+  return true;
+}
+
 void RedirectedRoute::holdPastRoom(std::string_view bytes) {
   send();
   if (bytes.size() > kHeldBytes) {

@@ -52,6 +52,23 @@ class RedirectedRoute final : public OutputRoute {
   // Writes bytes exactly as given, LF included, still counting the column.
   void writeRaw(std::string_view bytes) { put(bytes, false); }
 
+  // A row of blanks and keys whose line ends and zone blanks the print family has worked out
+  // from the lengths, from the route's column on; it ends with a line end.
+  struct PlannedRow {
+    bool endBeforeBlanks;
+    std::size_t blanks;
+    bool zoned;  // first and the zone move come next
+    bool endBeforeFirst;
+    std::string_view first;
+    int zoneBlanks;  // 0: the zone move ends the line
+    bool endBeforeSecond;
+    std::string_view second;
+  };
+  // Holds the row in a few moves of fixed size, after what is held when the room lacks the space;
+  // false, holding nothing, when a key is longer than a short piece or holds a byte that moves
+  // the column otherwise, or the blanks are more than a row.
+  bool holdPlannedRow(const PlannedRow& row);
+
  private:
   // The print family's pieces (keys, words, short messages) are this long at most; a piece of
   // any length still goes whole.

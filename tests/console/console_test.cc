@@ -180,6 +180,9 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
     Console::RowOfFields fields;
   };
   const std::string longText(100, 'L');  // two of them are more than the screen keeps for later
+  // The longest key that the redirected route's planned row takes, and one longer.
+  const std::string piece(16, 'S');
+  const std::string pieceAndOne(17, 'T');
   const Case cases[] = {
       {"two keys", true, "", {20, 2, 61, true, "AAA", "BBBBBBBB"}},
       {"one key", true, "", {20, 2, 61, false, "", "CCC"}},
@@ -192,6 +195,11 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
       {"redirected, from column 6", false, "12345", {20, 2, 61, true, "AB", "CD"}},
       {"redirected, one key", false, std::string(75, 'q'), {20, 2, 61, false, "", "KEY"}},
       {"redirected, control codes", false, "", {20, 2, 61, true, "A\rB", "C\tD\nE"}},
+      {"redirected, a control code in the second key", false, "", {20, 2, 61, true, "AB", "C\tD"}},
+      {"redirected, keys as long as a short piece", false, "", {20, 2, 61, true, piece, piece}},
+      {"redirected, a key one longer", false, "", {20, 2, 61, true, "S", pieceAndOne}},
+      {"redirected, a row of blanks after a lead", false, "qqq", {20, 2, 80, true, "", ""}},
+      {"redirected, more blanks than a row", false, "", {20, 2, 81, false, "", "K"}},
   };
   struct Side {
     explicit Side(const Case& c) {
@@ -237,24 +245,36 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
 
 // The redirected rows are held until the route's room fills: each write then ends with a whole
 // row, and what they hold comes out in order, before the next call's text.
-TEST_F(ConsoleTest, RedirectedRowsGoOutWholeOnceTheRoomFills) {
-  start(/*outputConsole=*/false);
-  std::string expected;
-  for (int i = 0; i < 200; ++i) {
-    const std::string key = "K" + std::to_string(i);
-    console.printLatestRow({20, 2, 61, true, key, "Q\nR"});
-    expected +=
-        std::string(61, ' ') + "\r\n" + key + std::string(14 - key.size(), ' ') + "Q\r\nR\r\n";
+// Both kinds of key: one with a byte that moves the column otherwise, and one without.
+TEST(ConsoleRedirectedRowsTest, GoOutWholeOnceTheRoomFills) {
+  struct Case {
+    const char* second;
+    const char* sent;  // what the second key becomes, with the row's line end
+  };
+  for (const Case c : {Case{"Q\nR", "Q\r\nR\r\n"}, Case{"QR", "QR\r\n"}}) {
+    SCOPED_TRACE(c.second);
+    fakes::FakeDisplay display;
+    fakes::FakeKeyboard keyboard;
+    fakes::FakeStreams streams;
+    streams.outputConsole = false;
+    Console console{display, keyboard, streams};
+    console.decideRoutes();
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+      const std::string key = "K" + std::to_string(i);
+      console.printLatestRow({20, 2, 61, true, key, c.second});
+      expected += std::string(61, ' ') + "\r\n" + key + std::string(14 - key.size(), ' ') + c.sent;
+    }
+    const std::size_t rowSize = 61 + 2 + 14 + std::string_view(c.sent).size();
+    const int writes = streams.writes;
+    EXPECT_GE(writes, static_cast<int>(200 * rowSize / RedirectedRoute::kHeldBytes));
+    EXPECT_LT(writes, 200 / 4) << "rows are held on";
+    EXPECT_TRUE(streams.output.ends_with("R\r\n"));
+    EXPECT_EQ(streams.output.size() % rowSize, 0u) << "a row split across two writes";
+    console.printLine("after");
+    EXPECT_EQ(streams.writes, writes + 1);
+    EXPECT_EQ(streams.output, expected + "after\r\n");
   }
-  const std::size_t rowSize = 61 + 2 + 14 + 6;
-  const int writes = streams.writes;
-  EXPECT_GE(writes, static_cast<int>(200 * rowSize / RedirectedRoute::kHeldBytes));
-  EXPECT_LT(writes, 200 / 4) << "rows are held on";
-  EXPECT_TRUE(streams.output.ends_with("R\r\n"));
-  EXPECT_EQ(streams.output.size() % rowSize, 0u) << "a row split across two writes";
-  console.printLine("after");
-  EXPECT_EQ(streams.writes, writes + 1);
-  EXPECT_EQ(streams.output, expected + "after\r\n");
 }
 
 // On the screen only the latest row can be seen: the display hears of the first row of a series
