@@ -68,9 +68,10 @@ def measure(names, args, floor, work):
     timed([args.binaries[0]], directory, NAMES)
     sizes = {r: os.path.getsize(os.path.join(directory, r)) for r in REPORTS}
     commands = {os.path.basename(b): [b] for b in args.binaries}
-    commands["floor"] = floor.command(sizes)
+    # twolist's standard output is dropped here, so the floor writes none either.
+    commands["floor"] = floor.command(sizes, 0)
     # Only the reading: the reports are made, but stay empty.
-    commands["floor, reads only"] = floor.command(dict.fromkeys(REPORTS, 0))
+    commands["floor, reads only"] = floor.command(dict.fromkeys(REPORTS, 0), 0)
     runs = {name: [] for name in commands}
     order = list(commands)
     for i in range(args.runs):
