@@ -1,6 +1,7 @@
 #include "tests/redirected/program_process.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,15 @@ std::optional<int> waitForProgram(pid_t child, std::chrono::steady_clock::time_p
     if (std::chrono::steady_clock::now() >= until) return std::nullopt;
     poll(nullptr, 0, 10);
   }
+}
+
+std::optional<int> waitForProgramOrKill(pid_t child, std::chrono::steady_clock::time_point until) {
+  const std::optional<int> status = waitForProgram(child, until);
+  if (!status) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return status;
 }
 
 }  // namespace twolist

@@ -27,4 +27,8 @@ pid_t startProgram(const ScratchDirectory& dir, const std::function<bool()>& str
 std::optional<int> waitForProgram(pid_t child, std::chrono::steady_clock::time_point until,
                                   const std::function<void()>& meanwhile = {});
 
+// As waitForProgram, but a child that still runs at `until` is killed and reaped, so that a
+// hung run fails its test instead of outliving it.
+std::optional<int> waitForProgramOrKill(pid_t child, std::chrono::steady_clock::time_point until);
+
 }  // namespace twolist

@@ -1,11 +1,9 @@
 #include "tests/redirected/redirected_run.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 
 #include "tests/redirected/program_process.h"
 
@@ -34,12 +32,8 @@ RedirectedRun RedirectedRun::of(const ScratchDirectory& dir, std::string_view in
       arguments, extraEnvironment);
 
   RedirectedRun run;
-  run.status = waitForProgram(child, std::chrono::steady_clock::now() + std::chrono::seconds(10));
-  if (!run.status) {
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
+  run.status =
+      waitForProgramOrKill(child, std::chrono::steady_clock::now() + std::chrono::seconds(10));
   run.output = dir.read("shown.out");
   run.errors = dir.read("errors.out");
   return run;

@@ -1,7 +1,6 @@
 #include "tests/redirected/shell_run.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,12 +48,8 @@ ShellRun runInShell(const ScratchDirectory& dir, const std::string& command) {
     _exit(127);
   }
   ShellRun run;
-  run.status = waitForProgram(child, std::chrono::steady_clock::now() + std::chrono::seconds(20));
-  if (!run.status) {
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
+  run.status =
+      waitForProgramOrKill(child, std::chrono::steady_clock::now() + std::chrono::seconds(20));
   run.output = streams.read("out");
   run.errors = streams.read("err");
   return run;
