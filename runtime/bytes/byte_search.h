@@ -73,6 +73,17 @@ const char* findFirst(const char* begin, const char* end, Hits hits) {
 
 }  // namespace detail
 
+#if defined(__SSE2__)
+namespace detail {
+// 0xFF for each byte of x whose value lies in [low, low + width]: x - low, taken unsigned, is at
+// most width exactly for those bytes.
+inline __m128i inRange(__m128i x, __m128i low, __m128i width) {
+  const __m128i offset = _mm_sub_epi8(x, low);
+  return _mm_cmpeq_epi8(_mm_min_epu8(offset, width), offset);
+}
+}  // namespace detail
+#endif
+
 // The first byte in [begin, end) whose value lies in [low, high]; end when there is none.
 inline const char* findInRange(const char* begin, const char* end, std::uint8_t low,
                                std::uint8_t high) {
@@ -80,16 +91,25 @@ inline const char* findInRange(const char* begin, const char* end, std::uint8_t 
 #if defined(__SSE2__)
   const __m128i vlow = _mm_set1_epi8(static_cast<char>(low));
   const __m128i vwidth = _mm_set1_epi8(static_cast<char>(width));
-  return detail::findFirst(begin, end, [&](__m128i x) {
-    // x - low, taken unsigned, is at most width exactly for the bytes in the range.
-    const __m128i offset = _mm_sub_epi8(x, vlow);
-    return _mm_cmpeq_epi8(_mm_min_epu8(offset, vwidth), offset);
-  });
+  return detail::findFirst(begin, end, [&](__m128i x) { return detail::inRange(x, vlow, vwidth); });
 #else
   for (const char* p = begin; p != end; ++p) {
     if (static_cast<std::uint8_t>(static_cast<std::uint8_t>(*p) - low) <= width) return p;
   }
   return end;
+#endif
+}
+
+// Whether the 16 bytes at `at` hold one whose value lies in [low, high]: findInRange over
+// exactly 16 bytes, in one step, for callers that pad their short texts to 16.
+inline bool anyInRange16(const char* at, std::uint8_t low, std::uint8_t high) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i vlow = _mm_set1_epi8(static_cast<char>(low));
+  const __m128i vwidth = _mm_set1_epi8(static_cast<char>(high - low));
+  return _mm_movemask_epi8(detail::inRange(x, vlow, vwidth)) != 0;
+#else
+  return findInRange(at, at + 16, low, high) != at + 16;
 #endif
 }
 

@@ -111,20 +111,10 @@ class RedirectedRoute final : public OutputRoute {
       for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
     }
   }
-  // Whether the kShortPiece bytes at `at` hold one of bytes 9 to 13, eight at a time.
+  // Whether the kShortPiece bytes at `at` hold one of bytes 9 to 13: one step of the byte search.
   static bool movesColumnOtherwise(const char* at) {
-    constexpr std::uint64_t kEachByte = 0x0101010101010101;
-    constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
-    std::uint64_t words[2];
-    std::memcpy(words, at, sizeof words);
-    std::uint64_t found = 0;
-    for (const std::uint64_t x : words) {
-      // With b7 a byte's low 7 bits, 141 - b7 has the byte's high bit set for b7 <= 13, b7 + 119
-      // for b7 >= 9 and ~x for bytes below 128; no byte borrows from or carries into the next.
-      const std::uint64_t low = x & kLow7;
-      found |= ((127 + 14) * kEachByte - low) & ~x & (low + (127 - 8) * kEachByte);
-    }
-    return (found & (0x80 * kEachByte)) != 0;
+    static_assert(kShortPiece == 16);
+    return bytes::anyInRange16(at, 9, 13);
   }
   // The same for bytes of which control is the first that moves the column otherwise.
   void putAcross(std::string_view bytes, const char* control, bool lfEndsLine);

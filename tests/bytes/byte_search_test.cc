@@ -47,6 +47,20 @@ TEST(ByteSearch, FindsWhatAByteByByteScanFinds) {
   }
 }
 
+// The one-step test of sixteen bytes: every byte value at every place among plain letters.
+TEST(ByteSearch, SixteenBytesHoldOneInTheRangeWhereverItStands) {
+  for (std::size_t place = 0; place < 16; ++place) {
+    for (int value = 0; value < 256; ++value) {
+      std::string s(16, 'a');
+      s[place] = static_cast<char>(value);
+      SCOPED_TRACE("place " + std::to_string(place) + " byte " + std::to_string(value));
+      EXPECT_EQ(anyInRange16(s.data(), 9, 13), value >= 9 && value <= 13);
+      EXPECT_EQ(anyInRange16(s.data(), 0xF0, 0xFF), value >= 0xF0);
+    }
+  }
+  EXPECT_FALSE(anyInRange16(std::string(16, 'a').data(), 9, 13));
+}
+
 TEST(ByteSearch, RangesMayReachTheEndsOfTheByteValues) {
   const std::string s = std::string(20, 'a') + "\xFF" + std::string(3, '\0');
   const char* const end = s.data() + s.size();
