@@ -98,34 +98,76 @@ void noteLineFeed(const Listing& listing, std::string_view text) {
   }
 }
 
-// The reader of one of the two listings: which it is decides its steps and its rules.
+// The entries of the lines that the channel holds whole, cut in one sweep: false when it holds
+// none. Only after the listing's first line, so that every entry taken from them is read where
+// the end test comes first.
 template <bool kListing1>
-EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
-                        EndTest endTest) {
+bool cutHeldEntries(ChannelTable& channels, Listing& listing) {
+  constexpr int kChannel = kListing1 ? kListing1Channel : kListing2Channel;
+  if (listing.linesRead == 0) return false;
+  Listing::HeldEntry* const held = listing.held.data();
+  std::size_t count = 0;
+  channels.takeHeldLines(kChannel, Listing::kHeldEntries, [held, &count](std::string_view line) {
+    held[count++] = {line.data(), packedKey(line, kListing1).order,
+                     static_cast<std::uint32_t>(line.size()),
+                     kListing1 && passedOverInListing1(line)};
+  });
+  listing.heldNext = 0;
+  listing.heldCount = count;
+  return count != 0;
+}
+
+// One line by a read of its own, which tests for the listing's end first as endTest says.
+template <bool kListing1>
+std::optional<std::string_view> readOwnLine(ChannelTable& channels, Listing& listing,
+                                            const callsite::PassSites& sites, EndTest endTest) {
   constexpr int kChannel = kListing1 ? kListing1Channel : kListing2Channel;
   const std::uint16_t readSite = kListing1 ? sites.readListing1 : sites.readListing2;
   const std::uint16_t testSite = kListing1 ? sites.testEndListing1 : sites.testEndListing2;
+  // Without an end test the read must find a line: a listing with none is "Input past end of
+  // file" at the read's step.
+  const bool testsEnd = listing.linesRead != 0 || endTest == EndTest::beforeEveryRead;
+  atStep(testsEnd ? testSite : readSite);
+  const std::optional<std::string_view> text = channels.readLine(
+      kChannel, listing.room, testsEnd ? NoLineLeft::isTheEnd : NoLineLeft::isAnError, readSite);
+  if (text && text->data() == listing.room.data()) [[unlikely]]
+    noteLineFeed(listing, *text);
+  return text;
+}
+
+// The reader of one of the two listings: which it is decides its steps and its rules. Each line
+// is taken as its own read would take it: a held entry stands for a read that found its line
+// whole in the channel's buffer, at the end test's step.
+template <bool kListing1>
+EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
+                        EndTest endTest) {
   for (;;) {
-    // Without an end test the read must find a line: a listing with none is "Input past end of
-    // file" at the read's step.
-    const bool testsEnd = listing.linesRead != 0 || endTest == EndTest::beforeEveryRead;
-    atStep(testsEnd ? testSite : readSite);
-    const std::optional<std::string_view> text = channels.readLine(
-        kChannel, listing.room, testsEnd ? NoLineLeft::isTheEnd : NoLineLeft::isAnError, readSite);
-    if (!text) return EntryResult::listingEnded;
-    if (text->data() == listing.room.data()) [[unlikely]]
-      noteLineFeed(listing, *text);
-    ++listing.linesRead;
-    if (kListing1 && passedOverInListing1(*text))
-      continue;  // a listing-1 line that begins with a space
-    const PackedKey key = packedKey(*text, kListing1);
-    if (key.order < listing.greatestOrder) [[unlikely]] {
-      noteOrderBreak(listing, key.order);
-    } else if (!beginsWithBlank(key.order)) {
-      listing.greatestOrder = key.order;
+    std::string_view line;
+    std::uint64_t order = 0;
+    if (listing.heldNext != listing.heldCount || cutHeldEntries<kListing1>(channels, listing))
+        [[likely]] {
+      const Listing::HeldEntry& entry = listing.held[listing.heldNext++];
+      atStep(kListing1 ? sites.testEndListing1 : sites.testEndListing2);
+      ++listing.linesRead;
+      if (kListing1 && entry.passedOver) continue;
+      line = {entry.begin, entry.length};
+      order = entry.keyOrder;
+    } else {
+      const std::optional<std::string_view> text =
+          readOwnLine<kListing1>(channels, listing, sites, endTest);
+      if (!text) return EntryResult::listingEnded;
+      ++listing.linesRead;
+      if (kListing1 && passedOverInListing1(*text)) continue;
+      line = *text;
+      order = packedKey(line, kListing1).order;
     }
-    listing.line = *text;
-    listing.keyOrder = key.order;
+    if (order < listing.greatestOrder) [[unlikely]] {
+      noteOrderBreak(listing, order);
+    } else if (!beginsWithBlank(order)) {
+      listing.greatestOrder = order;
+    }
+    listing.line = line;
+    listing.keyOrder = order;
     return EntryResult::entryRead;
   }
 }

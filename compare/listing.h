@@ -4,6 +4,7 @@
 // space and trims trailing spaces from its key; listing 2 (the board's listing) does neither.
 // Both cut the key to 8 bytes and then before the first ".".
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,18 @@ struct Listing {
 
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
+  // The reader's own: the entries of the lines that the channel held whole, cut ahead in one
+  // sweep over them and taken in order before the channel is read again.
+  struct HeldEntry {
+    const char* begin;
+    std::uint64_t keyOrder;
+    std::uint32_t length;
+    bool passedOver;  // a listing-1 line that begins with a space
+  };
+  static constexpr std::size_t kHeldEntries = 256;
+  std::array<HeldEntry, kHeldEntries> held{};
+  std::size_t heldNext = 0;
+  std::size_t heldCount = 0;
   // Where the reader notes what it meets on the way, for the warnings after the run (none: it
   // notes nothing): the first line that holds an LF, and the first line whose key sorts before
   // the greatest key so far. Keys that are empty or begin with a blank are passed over by the
