@@ -1,11 +1,13 @@
 #include "compare/listing.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <optional>
 
 #include "compare/findings.h"
+#include "runtime/bytes/byte_search.h"
 #include "runtime/errors/run_time_error.h"
 
 namespace twolist {
@@ -19,8 +21,6 @@ bool passedOverInListing1(std::string_view line) { return !line.empty() && line.
 // The key is cut from the first 8 bytes of the line, taken as one number with the first byte
 // lowest, so that it is found without a loop over its bytes (and without the mispredicted jumps
 // of one, as key lengths come at random).
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
 
 // The first 8 bytes of the line, the first lowest; pad stands in for the bytes of a shorter line.
 std::uint64_t firstEightBytes(std::string_view line, char pad) {
@@ -36,23 +36,12 @@ std::uint64_t firstEightBytes(std::string_view line, char pad) {
   return word;
 }
 
-// The high bit of every byte of word that is zero, and no other bit.
-constexpr std::uint64_t zeroBytes(std::uint64_t word) {
-  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
-
-// Every bit of the bytes below the lowest byte that marks has its high bit set in; all bits when
-// none has.
-constexpr std::uint64_t bytesBelowFirst(std::uint64_t marks) {
-  return ((marks & (0 - marks)) >> 7) - 1;
-}
-
-// Every bit of the bytes up to the highest byte that marks has its high bit set in; none when no
-// byte has.
-constexpr std::uint64_t bytesUpToLast(std::uint64_t marks) {
-  return marks == 0 ? 0 : ~std::uint64_t{0} >> std::countl_zero(marks);
-}
+// The lowest `length` bytes of a word, for each length from 0 to 8.
+constexpr std::array<std::uint64_t, kKeyLength + 1> kLowBytes = [] {
+  std::array<std::uint64_t, kKeyLength + 1> low{};
+  for (std::size_t n = 1; n <= kKeyLength; ++n) low[n] = low[n - 1] << 8 | 0xFF;
+  return low;
+}();
 
 struct PackedKey {
   std::size_t length;  // of the key, the start of its line
@@ -68,11 +57,14 @@ struct PackedKey {
   // A short line of listing 1 is padded with blanks, which the trimming takes off again; one of
   // listing 2 with points, which end the key where the line ends.
   const std::uint64_t word = firstEightBytes(line, trimBlanks ? kBlank : '.');
-  std::uint64_t kept = bytesBelowFirst(zeroBytes(word ^ ('.' * kEachByte)));
-  if (trimBlanks) kept &= bytesUpToLast(~zeroBytes(word ^ (kBlank * kEachByte)) & kHighBits);
-  // The kept bytes are the lowest: the count of the ones below the first zero (8 bytes: none).
-  const auto length = static_cast<std::size_t>(std::countr_zero(~kept)) / 8;
-  std::uint64_t order = word & kept;
+  // The bytes before the first "." (8 when there is none) ...
+  auto length = static_cast<std::size_t>(std::countr_zero(bytes::bytesEqualTo(word, '.') | 0x100u));
+  if (trimBlanks) {
+    // ... and for listing 1 no further than its last byte that is no blank.
+    const unsigned other = ~bytes::bytesEqualTo(word, kBlank) & 0xFFu;
+    length = std::min(length, static_cast<std::size_t>(std::bit_width(other)));
+  }
+  std::uint64_t order = word & kLowBytes[length];
   if constexpr (std::endian::native == std::endian::little) order = __builtin_bswap64(order);
   return PackedKey{length, order};
 }
