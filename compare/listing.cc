@@ -77,7 +77,7 @@ constexpr bool beginsWithBlank(std::uint64_t order) { return order >> 56 == std:
 void noteOrderBreak(const Listing& listing, std::uint64_t order) {
   ListingFindings* const found = listing.findings;
   if (found != nullptr && order != 0 && !beginsWithBlank(order) && found->orderBreaksAt == 0) {
-    found->orderBreaksAt = listing.linesRead;
+    found->orderBreaksAt = listing.linesRead();
   }
 }
 
@@ -86,7 +86,7 @@ void noteOrderBreak(const Listing& listing, std::uint64_t order) {
 void noteLineFeed(const Listing& listing, std::string_view text) {
   ListingFindings* const found = listing.findings;
   if (found != nullptr && found->lineFeedAt == 0 && text.find('\n') != std::string_view::npos) {
-    found->lineFeedAt = listing.linesRead + 1;
+    found->lineFeedAt = listing.linesRead() + 1;
   }
 }
 
@@ -96,14 +96,15 @@ void noteLineFeed(const Listing& listing, std::string_view text) {
 template <bool kListing1>
 bool cutHeldEntries(ChannelTable& channels, Listing& listing) {
   constexpr int kChannel = kListing1 ? kListing1Channel : kListing2Channel;
-  if (listing.linesRead == 0) return false;
+  if (listing.linesRead() == 0) return false;
   Listing::HeldEntry* const held = listing.held.data();
-  std::size_t count = 0;
+  std::uint32_t count = 0;
   channels.takeHeldLines(kChannel, Listing::kHeldEntries, [held, &count](std::string_view line) {
     held[count++] = {line.data(), packedKey(line, kListing1).order,
                      static_cast<std::uint32_t>(line.size()),
                      kListing1 && passedOverInListing1(line)};
   });
+  listing.linesBeforeHeld = listing.linesRead();
   listing.heldNext = 0;
   listing.heldCount = count;
   return count != 0;
@@ -118,7 +119,7 @@ std::optional<std::string_view> readOwnLine(ChannelTable& channels, Listing& lis
   const std::uint16_t testSite = kListing1 ? sites.testEndListing1 : sites.testEndListing2;
   // Without an end test the read must find a line: a listing with none is "Input past end of
   // file" at the read's step.
-  const bool testsEnd = listing.linesRead != 0 || endTest == EndTest::beforeEveryRead;
+  const bool testsEnd = listing.linesRead() != 0 || endTest == EndTest::beforeEveryRead;
   atStep(testsEnd ? testSite : readSite);
   const std::optional<std::string_view> text = channels.readLine(
       kChannel, listing.room, testsEnd ? NoLineLeft::isTheEnd : NoLineLeft::isAnError, readSite);
@@ -140,15 +141,16 @@ EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite
         [[likely]] {
       const Listing::HeldEntry& entry = listing.held[listing.heldNext++];
       atStep(kListing1 ? sites.testEndListing1 : sites.testEndListing2);
-      ++listing.linesRead;
       if (kListing1 && entry.passedOver) continue;
       line = {entry.begin, entry.length};
       order = entry.keyOrder;
     } else {
+      listing.linesBeforeHeld = listing.linesRead();
+      listing.heldNext = listing.heldCount = 0;
       const std::optional<std::string_view> text =
           readOwnLine<kListing1>(channels, listing, sites, endTest);
       if (!text) return EntryResult::listingEnded;
-      ++listing.linesRead;
+      ++listing.linesBeforeHeld;
       if (kListing1 && passedOverInListing1(*text)) continue;
       line = *text;
       order = packedKey(line, kListing1).order;

@@ -32,10 +32,9 @@ struct ListingFindings;
 struct Listing {
   int channel;            // 1 for listing 1, 2 for listing 2; opened for input by the pass
   std::string_view line;  // the whole line last taken, exactly as read
-  // The reader's own: the lines taken since the pass opened the channel, passed-over lines
-  // included (so the number of the line last taken). Only readEntry sets it; a pass starts with
-  // a new Listing.
-  std::uint64_t linesRead = 0;
+  // The reader's own: the lines taken before the held entries (see held), passed-over lines
+  // included. Only readEntry sets it; a pass starts with a new Listing.
+  std::uint64_t linesBeforeHeld = 0;
   // The key's bytes as one number, the first byte highest and zeros after the key. Lines hold no
   // NUL byte, so these numbers compare as the keys do: byte by byte as unsigned values, a key
   // that is the start of another sorting first. Set with key.
@@ -48,11 +47,15 @@ struct Listing {
   }
   bool keyIsEmpty() const { return keyOrder == 0; }
   bool keyBeginsWithBlank() const { return keyOrder >> 56 == std::uint64_t{' '}; }
+  // The lines taken since the pass opened the channel, passed-over lines included (so the number
+  // of the line last taken).
+  std::uint64_t linesRead() const { return linesBeforeHeld + heldNext; }
 
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
   // The reader's own: the entries of the lines that the channel held whole, cut ahead in one
-  // sweep over them and taken in order before the channel is read again.
+  // sweep over them and taken in order before the channel is read again; the first heldNext of
+  // the heldCount have been taken.
   struct HeldEntry {
     const char* begin;
     std::uint64_t keyOrder;
@@ -61,8 +64,8 @@ struct Listing {
   };
   static constexpr std::size_t kHeldEntries = 256;
   std::array<HeldEntry, kHeldEntries> held{};
-  std::size_t heldNext = 0;
-  std::size_t heldCount = 0;
+  std::uint32_t heldNext = 0;
+  std::uint32_t heldCount = 0;
   // Where the reader notes what it meets on the way, for the warnings after the run (none: it
   // notes nothing): the first line that holds an LF, and the first line whose key sorts before
   // the greatest key so far. Keys that are empty or begin with a blank are passed over by the

@@ -51,8 +51,8 @@ struct Pass {
   }
   // Also while a failure unwinds: what was read until then is told after the run.
   ~Pass() {
-    findings.listing1.lines = std::max(findings.listing1.lines, one.linesRead);
-    findings.listing2.lines = std::max(findings.listing2.lines, two.linesRead);
+    findings.listing1.lines = std::max(findings.listing1.lines, one.linesRead());
+    findings.listing2.lines = std::max(findings.listing2.lines, two.linesRead());
   }
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
@@ -86,7 +86,7 @@ struct Pass {
   void reportDownload(std::string_view key1) {
     const std::string_view key2 = two.key();
     if (key2.size() == kKeyLength && key2.back() == ' ' && findings.listing2.paddedNameAt == 0) {
-      findings.listing2.paddedNameAt = two.linesRead;
+      findings.listing2.paddedNameAt = two.linesRead();
     }
     findings.noteDownloaded(two.keyOrder);
     report(key1, key2, two.line);
@@ -107,7 +107,7 @@ struct Pass {
     std::optional<ListingFailure>& failure =
         (first ? findings.listing1 : findings.listing2).failure;
     const Listing& listing = first ? one : two;
-    if (!failure) failure = ListingFailure{error, false, listing.linesRead + 1};
+    if (!failure) failure = ListingFailure{error, false, listing.linesRead() + 1};
   }
 };
 

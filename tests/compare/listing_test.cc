@@ -248,7 +248,7 @@ LineByLine readByEntries(const std::string& bytes, int channel) {
   while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
     read.lines.emplace_back(listing.line);
     read.keys.emplace_back(listing.key());
-    read.lineNumbers.push_back(listing.linesRead);
+    read.lineNumbers.push_back(listing.linesRead());
   }
   return read;
 }
