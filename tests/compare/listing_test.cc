@@ -263,8 +263,8 @@ std::string strewnListing(std::mt19937& random, int lines) {
   for (int i = 0; i < lines; ++i) {
     std::string name = std::to_string(100000 + i * 3);
     const int odd = percent(random);
-    if (odd == 0) name = " " + name;
-    if (odd == 1) name = "0" + name;  // sorts before every key so far
+    if (odd == 0) name.insert(0, " ");
+    if (odd == 1) name.insert(0, "0");  // sorts before every key so far
     if (odd == 2) name.clear();
     text += name + ".GIF" + std::string(tail(random), 'x');
     if (odd == 3) text += '\t';
