@@ -98,15 +98,15 @@ bool cutHeldEntries(ChannelTable& channels, Listing& listing) {
   constexpr int kChannel = kListing1 ? kListing1Channel : kListing2Channel;
   if (listing.linesRead() == 0) return false;
   Listing::HeldEntry* const held = listing.held.data();
-  std::uint32_t count = 0;
+  std::size_t count = 0;
   channels.takeHeldLines(kChannel, Listing::kHeldEntries, [held, &count](std::string_view line) {
     held[count++] = {line.data(), packedKey(line, kListing1).order,
                      static_cast<std::uint32_t>(line.size()),
                      kListing1 && passedOverInListing1(line)};
   });
   listing.linesBeforeHeld = listing.linesRead();
-  listing.heldNext = 0;
-  listing.heldCount = count;
+  listing.heldNext = held;
+  listing.heldEnd = held + count;
   return count != 0;
 }
 
@@ -137,16 +137,16 @@ EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite
   for (;;) {
     std::string_view line;
     std::uint64_t order = 0;
-    if (listing.heldNext != listing.heldCount || cutHeldEntries<kListing1>(channels, listing))
+    if (listing.heldNext != listing.heldEnd || cutHeldEntries<kListing1>(channels, listing))
         [[likely]] {
-      const Listing::HeldEntry& entry = listing.held[listing.heldNext++];
+      const Listing::HeldEntry& entry = *listing.heldNext++;
       atStep(kListing1 ? sites.testEndListing1 : sites.testEndListing2);
       if (kListing1 && entry.passedOver) continue;
       line = {entry.begin, entry.length};
       order = entry.keyOrder;
     } else {
       listing.linesBeforeHeld = listing.linesRead();
-      listing.heldNext = listing.heldCount = 0;
+      listing.heldNext = listing.heldEnd = listing.held.data();
       const std::optional<std::string_view> text =
           readOwnLine<kListing1>(channels, listing, sites, endTest);
       if (!text) return EntryResult::listingEnded;

@@ -49,13 +49,15 @@ struct Listing {
   bool keyBeginsWithBlank() const { return keyOrder >> 56 == std::uint64_t{' '}; }
   // The lines taken since the pass opened the channel, passed-over lines included (so the number
   // of the line last taken).
-  std::uint64_t linesRead() const { return linesBeforeHeld + heldNext; }
+  std::uint64_t linesRead() const {
+    return linesBeforeHeld + static_cast<std::uint64_t>(heldNext - held.data());
+  }
 
   // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
   std::string room{};
   // The reader's own: the entries of the lines that the channel held whole, cut ahead in one
-  // sweep over them and taken in order before the channel is read again; the first heldNext of
-  // the heldCount have been taken.
+  // sweep over them and taken in order before the channel is read again: those before heldNext
+  // have been taken, those from it up to heldEnd are still to take.
   struct HeldEntry {
     const char* begin;
     std::uint64_t keyOrder;
@@ -64,8 +66,8 @@ struct Listing {
   };
   static constexpr std::size_t kHeldEntries = 256;
   std::array<HeldEntry, kHeldEntries> held{};
-  std::uint32_t heldNext = 0;
-  std::uint32_t heldCount = 0;
+  const HeldEntry* heldNext = held.data();
+  const HeldEntry* heldEnd = held.data();
   // Where the reader notes what it meets on the way, for the warnings after the run (none: it
   // notes nothing): the first line that holds an LF, and the first line whose key sorts before
   // the greatest key so far. Keys that are empty or begin with a blank are passed over by the
