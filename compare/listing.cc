@@ -90,6 +90,18 @@ void noteLineFeed(const Listing& listing, std::string_view text) {
   }
 }
 
+// Makes entry the one last taken, noting whether its key breaks the order.
+[[gnu::always_inline]] inline void takeEntry(Listing& listing, const Listing::Entry& entry) {
+  const std::uint64_t order = entry.keyOrder;
+  if (order < listing.greatestOrder) [[unlikely]] {
+    noteOrderBreak(listing, order);
+  } else if (!beginsWithBlank(order)) {
+    listing.greatestOrder = order;
+  }
+  listing.keyOrder = order;
+  listing.entry = &entry;
+}
+
 // The entries of the lines that the channel holds whole, cut in one sweep: false when it holds
 // none. Only after the listing's first line, so that every entry taken from them is read where
 // the end test comes first.
@@ -97,7 +109,7 @@ template <bool kListing1>
 bool cutHeldEntries(ChannelTable& channels, Listing& listing) {
   constexpr int kChannel = kListing1 ? kListing1Channel : kListing2Channel;
   if (listing.linesRead() == 0) return false;
-  Listing::HeldEntry* const held = listing.held.data();
+  Listing::Entry* const held = listing.held.data();
   std::size_t count = 0;
   channels.takeHeldLines(kChannel, Listing::kHeldEntries, [held, &count](std::string_view line) {
     held[count++] = {line.data(), packedKey(line, kListing1).order,
@@ -135,15 +147,13 @@ template <bool kListing1>
 EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite::PassSites& sites,
                         EndTest endTest) {
   for (;;) {
-    std::string_view line;
-    std::uint64_t order = 0;
     if (listing.heldNext != listing.heldEnd || cutHeldEntries<kListing1>(channels, listing))
         [[likely]] {
-      const Listing::HeldEntry& entry = *listing.heldNext++;
+      const Listing::Entry& entry = *listing.heldNext++;
       atStep(kListing1 ? sites.testEndListing1 : sites.testEndListing2);
       if (kListing1 && entry.passedOver) continue;
-      line = {entry.begin, entry.length};
-      order = entry.keyOrder;
+      takeEntry(listing, entry);
+      return EntryResult::entryRead;
     } else {
       listing.linesBeforeHeld = listing.linesRead();
       listing.heldNext = listing.heldEnd = listing.held.data();
@@ -152,17 +162,11 @@ EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite
       if (!text) return EntryResult::listingEnded;
       ++listing.linesBeforeHeld;
       if (kListing1 && passedOverInListing1(*text)) continue;
-      line = *text;
-      order = packedKey(line, kListing1).order;
+      listing.own = {text->data(), packedKey(*text, kListing1).order,
+                     static_cast<std::uint32_t>(text->size()), false};
+      takeEntry(listing, listing.own);
+      return EntryResult::entryRead;
     }
-    if (order < listing.greatestOrder) [[unlikely]] {
-      noteOrderBreak(listing, order);
-    } else if (!beginsWithBlank(order)) {
-      listing.greatestOrder = order;
-    }
-    listing.line = line;
-    listing.keyOrder = order;
-    return EntryResult::entryRead;
   }
 }
 

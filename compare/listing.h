@@ -30,20 +30,31 @@ struct ListingFindings;
 // One entry of a listing at a time. Its line and key stay valid until the listing is read again
 // (they may lie in the channel's buffer); a Listing is never copied.
 struct Listing {
-  int channel;            // 1 for listing 1, 2 for listing 2; opened for input by the pass
-  std::string_view line;  // the whole line last taken, exactly as read
+  // A line taken from the listing, with its key.
+  struct Entry {
+    const char* begin;
+    std::uint64_t keyOrder;  // as Listing's
+    std::uint32_t length;
+    bool passedOver;  // a listing-1 line that begins with a space
+  };
+
+  int channel;  // 1 for listing 1, 2 for listing 2; opened for input by the pass
   // The reader's own: the lines taken before the held entries (see held), passed-over lines
   // included. Only readEntry sets it; a pass starts with a new Listing.
   std::uint64_t linesBeforeHeld = 0;
   // The key's bytes as one number, the first byte highest and zeros after the key. Lines hold no
   // NUL byte, so these numbers compare as the keys do: byte by byte as unsigned values, a key
-  // that is the start of another sorting first. Set with key.
+  // that is the start of another sorting first. Set with the entry.
   std::uint64_t keyOrder = 0;
+  // The entry last taken: one of the held entries, or own.
+  const Entry* entry = &own;
 
+  // The whole line last taken, exactly as read. Only the reported entries ask for it.
+  std::string_view line() const { return {entry->begin, entry->length}; }
   // 0 to 8 bytes, the start of line: as many as keyOrder holds, its low zero bytes being no key
-  // bytes. Only the reported entries ask for it, so the reader keeps no length.
+  // bytes, so the reader keeps no length.
   std::string_view key() const {
-    return line.substr(0, kKeyLength - static_cast<std::size_t>(std::countr_zero(keyOrder)) / 8);
+    return line().substr(0, kKeyLength - static_cast<std::size_t>(std::countr_zero(keyOrder)) / 8);
   }
   bool keyIsEmpty() const { return keyOrder == 0; }
   bool keyBeginsWithBlank() const { return keyOrder >> 56 == std::uint64_t{' '}; }
@@ -53,21 +64,17 @@ struct Listing {
     return linesBeforeHeld + static_cast<std::uint64_t>(heldNext - held.data());
   }
 
-  // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
+  // The reader's own: where a line that the channel's buffer does not hold whole is gathered,
+  // and the entry of a line taken by a read of its own.
   std::string room{};
+  Entry own{};
   // The reader's own: the entries of the lines that the channel held whole, cut ahead in one
   // sweep over them and taken in order before the channel is read again: those before heldNext
   // have been taken, those from it up to heldEnd are still to take.
-  struct HeldEntry {
-    const char* begin;
-    std::uint64_t keyOrder;
-    std::uint32_t length;
-    bool passedOver;  // a listing-1 line that begins with a space
-  };
   static constexpr std::size_t kHeldEntries = 256;
-  std::array<HeldEntry, kHeldEntries> held{};
-  const HeldEntry* heldNext = held.data();
-  const HeldEntry* heldEnd = held.data();
+  std::array<Entry, kHeldEntries> held{};
+  const Entry* heldNext = held.data();
+  const Entry* heldEnd = held.data();
   // Where the reader notes what it meets on the way, for the warnings after the run (none: it
   // notes nothing): the first line that holds an LF, and the first line whose key sorts before
   // the greatest key so far. Keys that are empty or begin with a blank are passed over by the

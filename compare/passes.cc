@@ -78,7 +78,7 @@ struct Pass {
 
   void reportUpload(std::string_view key2) {
     findings.noteUploaded(one.keyOrder);
-    report(one.key(), key2, one.line);
+    report(one.key(), key2, one.line());
   }
 
   // A board name padded with blanks up to its extension ("FOO      GIF") keeps them in its key,
@@ -89,12 +89,12 @@ struct Pass {
       findings.listing2.paddedNameAt = two.linesRead();
     }
     findings.noteDownloaded(two.keyOrder);
-    report(key1, key2, two.line);
+    report(key1, key2, two.line());
   }
 
   void reportCommon() {
     findings.noteCommon(one, two);
-    report(one.key(), two.key(), two.line);
+    report(one.key(), two.key(), two.line());
   }
 
   // A read of a listing failed: which one, and at which of its lines, for the words after the

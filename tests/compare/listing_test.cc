@@ -30,7 +30,7 @@ Entries readEntries(const std::string& bytes, int channel,
   Listing listing{channel, {}, {}};
   Entries found;
   while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
-    found.emplace_back(listing.line, listing.key());
+    found.emplace_back(listing.line(), listing.key());
     if (orders != nullptr) orders->push_back(listing.keyOrder);
   }
   channels.closeChannels({});
@@ -246,7 +246,7 @@ LineByLine readByEntries(const std::string& bytes, int channel) {
   LineByLine read;
   listing.findings = &read.found;
   while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
-    read.lines.emplace_back(listing.line);
+    read.lines.emplace_back(listing.line());
     read.keys.emplace_back(listing.key());
     read.lineNumbers.push_back(listing.linesRead());
   }
