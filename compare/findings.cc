@@ -42,7 +42,7 @@ struct ExtensionBytes {
 };
 
 ExtensionBytes extensionBytesOf(const Listing& entry) {
-  const std::string_view line = entry.line;
+  const std::string_view line = entry.line();
   const char* const lineEnd = line.data() + line.size();
   const std::size_t keyEnd = entry.key().size();
   if (keyEnd < line.size() && line[keyEnd] == '.') return {line.data() + keyEnd + 1, lineEnd};
@@ -91,8 +91,8 @@ constexpr bool endsWithin(std::uint32_t word) {
 // lines so are the extensions.
 bool sameExtension(const Listing& mine, const Listing& board) {
   const std::size_t at = mine.key().size() + 1;
-  const std::string_view lineA = mine.line;
-  const std::string_view lineB = board.line;
+  const std::string_view lineA = mine.line();
+  const std::string_view lineB = board.line();
   if (at + 4 <= lineA.size() && at + 4 <= lineB.size() && lineA[at - 1] == '.' &&
       lineB[at - 1] == '.') {
     std::uint32_t wordA = 0;

@@ -4,6 +4,7 @@
 // space and trims trailing spaces from its key; listing 2 (the board's listing) does neither.
 // Both cut the key to 8 bytes and then before the first ".".
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -29,27 +30,51 @@ struct ListingFindings;
 // One entry of a listing at a time. Its line and key stay valid until the listing is read again
 // (they may lie in the channel's buffer); a Listing is never copied.
 struct Listing {
-  int channel;            // 1 for listing 1, 2 for listing 2; opened for input by the pass
-  std::string_view line;  // the whole line last taken, exactly as read
-  // The reader's own: the lines taken since the pass opened the channel, passed-over lines
-  // included (so the number of the line last taken). Only readEntry sets it; a pass starts with
-  // a new Listing.
-  std::uint64_t linesRead = 0;
+  // A line taken from the listing, with its key.
+  struct Entry {
+    const char* begin;
+    std::uint64_t keyOrder;  // as Listing's
+    std::uint32_t length;
+    bool passedOver;  // a listing-1 line that begins with a space
+  };
+
+  int channel;  // 1 for listing 1, 2 for listing 2; opened for input by the pass
+  // The reader's own: the lines taken before the held entries (see held), passed-over lines
+  // included. Only readEntry sets it; a pass starts with a new Listing.
+  std::uint64_t linesBeforeHeld = 0;
   // The key's bytes as one number, the first byte highest and zeros after the key. Lines hold no
   // NUL byte, so these numbers compare as the keys do: byte by byte as unsigned values, a key
-  // that is the start of another sorting first. Set with key.
+  // that is the start of another sorting first. Set with the entry.
   std::uint64_t keyOrder = 0;
+  // The entry last taken: one of the held entries, or own.
+  const Entry* entry = &own;
 
+  // The whole line last taken, exactly as read. Only the reported entries ask for it.
+  std::string_view line() const { return {entry->begin, entry->length}; }
   // 0 to 8 bytes, the start of line: as many as keyOrder holds, its low zero bytes being no key
-  // bytes. Only the reported entries ask for it, so the reader keeps no length.
+  // bytes, so the reader keeps no length.
   std::string_view key() const {
-    return line.substr(0, kKeyLength - static_cast<std::size_t>(std::countr_zero(keyOrder)) / 8);
+    return line().substr(0, kKeyLength - static_cast<std::size_t>(std::countr_zero(keyOrder)) / 8);
   }
   bool keyIsEmpty() const { return keyOrder == 0; }
   bool keyBeginsWithBlank() const { return keyOrder >> 56 == std::uint64_t{' '}; }
+  // The lines taken since the pass opened the channel, passed-over lines included (so the number
+  // of the line last taken).
+  std::uint64_t linesRead() const {
+    return linesBeforeHeld + static_cast<std::uint64_t>(heldNext - held.data());
+  }
 
-  // The reader's own: where a line that the channel's buffer does not hold whole is gathered.
+  // The reader's own: where a line that the channel's buffer does not hold whole is gathered,
+  // and the entry of a line taken by a read of its own.
   std::string room{};
+  Entry own{};
+  // The reader's own: the entries of the lines that the channel held whole, cut ahead in one
+  // sweep over them and taken in order before the channel is read again: those before heldNext
+  // have been taken, those from it up to heldEnd are still to take.
+  static constexpr std::size_t kHeldEntries = 256;
+  std::array<Entry, kHeldEntries> held{};
+  const Entry* heldNext = held.data();
+  const Entry* heldEnd = held.data();
   // Where the reader notes what it meets on the way, for the warnings after the run (none: it
   // notes nothing): the first line that holds an LF, and the first line whose key sorts before
   // the greatest key so far. Keys that are empty or begin with a blank are passed over by the

@@ -51,8 +51,8 @@ struct Pass {
   }
   // Also while a failure unwinds: what was read until then is told after the run.
   ~Pass() {
-    findings.listing1.lines = std::max(findings.listing1.lines, one.linesRead);
-    findings.listing2.lines = std::max(findings.listing2.lines, two.linesRead);
+    findings.listing1.lines = std::max(findings.listing1.lines, one.linesRead());
+    findings.listing2.lines = std::max(findings.listing2.lines, two.linesRead());
   }
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
@@ -78,7 +78,7 @@ struct Pass {
 
   void reportUpload(std::string_view key2) {
     findings.noteUploaded(one.keyOrder);
-    report(one.key(), key2, one.line);
+    report(one.key(), key2, one.line());
   }
 
   // A board name padded with blanks up to its extension ("FOO      GIF") keeps them in its key,
@@ -86,15 +86,15 @@ struct Pass {
   void reportDownload(std::string_view key1) {
     const std::string_view key2 = two.key();
     if (key2.size() == kKeyLength && key2.back() == ' ' && findings.listing2.paddedNameAt == 0) {
-      findings.listing2.paddedNameAt = two.linesRead;
+      findings.listing2.paddedNameAt = two.linesRead();
     }
     findings.noteDownloaded(two.keyOrder);
-    report(key1, key2, two.line);
+    report(key1, key2, two.line());
   }
 
   void reportCommon() {
     findings.noteCommon(one, two);
-    report(one.key(), two.key(), two.line);
+    report(one.key(), two.key(), two.line());
   }
 
   // A read of a listing failed: which one, and at which of its lines, for the words after the
@@ -107,7 +107,7 @@ struct Pass {
     std::optional<ListingFailure>& failure =
         (first ? findings.listing1 : findings.listing2).failure;
     const Listing& listing = first ? one : two;
-    if (!failure) failure = ListingFailure{error, false, listing.linesRead + 1};
+    if (!failure) failure = ListingFailure{error, false, listing.linesRead() + 1};
   }
 };
 

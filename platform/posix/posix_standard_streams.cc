@@ -20,16 +20,23 @@ constexpr std::size_t kPiece = 4096;
 constexpr std::size_t kOutputRoom = PosixStandardStreams::kOutputBufferSize + kPiece;
 constexpr std::size_t kInputBufferSize = 4096;
 
+// Where the next byte written to fd lands in its file; 0 where it has no position.
+std::uint64_t positionOf(int fd) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  return at > 0 ? static_cast<std::uint64_t>(at) : 0;
+}
+
 }  // namespace
 
 PosixStandardStreams::PosixStandardStreams()
     : outputIsTerminal_(isatty(STDOUT_FILENO) == 1),
       inputIsTerminal_(isatty(STDIN_FILENO) == 1),
       output_(std::make_unique_for_overwrite<char[]>(kOutputRoom)),
-      ownOutputFd_(openNonBlockingWriter(STDOUT_FILENO)) {}
+      ownOutputFd_(openNonBlockingWriter(STDOUT_FILENO)),
+      outputAt_(positionOf(STDOUT_FILENO)) {}
 
 PosixStandardStreams::~PosixStandardStreams() {
-  writeOut(nullptr);
+  writeOut(nullptr, held_);
   if (ownOutputFd_ >= 0) ::close(ownOutputFd_);
 }
 
@@ -52,11 +59,11 @@ void PosixStandardStreams::writeOutput(std::string_view bytes) {
     const std::string_view piece = bytes.substr(0, kPiece);
     try {
       // Full only when a signal cut a write-out short (the ending writes on): out first.
-      while (held_ + piece.size() > kOutputRoom) writeOut(ending ? nullptr : pulse_);
+      while (held_ + piece.size() > kOutputRoom) writeOut(ending ? nullptr : pulse_, held_);
       std::memcpy(output_.get() + held_, piece.data(), piece.size());
       held_ += piece.size();
       bytes.remove_prefix(piece.size());
-      if (held_ >= kOutputBufferSize) writeOut(ending ? nullptr : pulse_);
+      if (held_ >= kOutputBufferSize) writeOut(ending ? nullptr : pulse_, heldToBoundary());
     } catch (const EndingSignal& signal) {
       ending = signal;
     }
@@ -64,27 +71,36 @@ void PosixStandardStreams::writeOutput(std::string_view bytes) {
   if (ending) throw *ending;
 }
 
-void PosixStandardStreams::flushOutput() { writeOut(pulse_); }
+void PosixStandardStreams::flushOutput() { writeOut(pulse_, held_); }
 
-void PosixStandardStreams::writeOut(HostPulse* pulse) {
+// A file takes whole pages of its cache much faster than pieces across them: a full room goes
+// out up to the last multiple of kOutputBufferSize in the output, the rest stays held.
+std::size_t PosixStandardStreams::heldToBoundary() const {
+  return held_ - static_cast<std::size_t>((outputAt_ + held_) % kOutputBufferSize);
+}
+
+void PosixStandardStreams::writeOut(HostPulse* pulse, std::size_t count) {
   const int fd = ownOutputFd_ >= 0 ? ownOutputFd_ : STDOUT_FILENO;
-  std::size_t sent = 0;
-  while (sent < held_) {
-    const ssize_t n = PosixSystem::writeThatMayBlock(fd, output_.get() + sent, held_ - sent);
-    if (n > 0) sent += static_cast<std::size_t>(n);
-    if (sent == held_) break;
-    if (n <= 0 && (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))) {
-      break;  // refused (a reader that has gone, a full disk): the rest is dropped
+  while (count > 0) {
+    const ssize_t n = PosixSystem::writeThatMayBlock(fd, output_.get(), count);
+    if (n > 0) {
+      // What is out leaves the room first: the wait beats, and a signal may end the run there.
+      const auto sent = static_cast<std::size_t>(n);
+      std::memmove(output_.get(), output_.get() + sent, held_ - sent);
+      held_ -= sent;
+      count -= sent;
+      outputAt_ += sent;
+      if (count == 0) return;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      held_ = 0;  // refused (a reader that has gone, a full disk): the rest is dropped
+      return;
     }
-    // Full for now, or a blocking write that a signal cut short. What is out leaves the room
-    // first: the wait beats, and a signal may end the run there.
-    std::memmove(output_.get(), output_.get() + sent, held_ - sent);
-    held_ -= sent;
-    sent = 0;
-    if (!waitToWrite(pulse, fd, PosixSystem::outputDeadline))
-      break;  // not taken within an ending's patience: dropped
+    // Full for now, or a blocking write that a signal cut short.
+    if (!waitToWrite(pulse, fd, PosixSystem::outputDeadline)) {
+      held_ = 0;  // not taken within an ending's patience: dropped
+      return;
+    }
   }
-  held_ = 0;
 }
 
 int PosixStandardStreams::readInputByte() {

@@ -4,6 +4,7 @@
 // reader that stays but never reads cannot hold the run.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -48,14 +49,20 @@ class PosixStandardStreams final : public StandardStreams {
   int readInputByte() override;
 
  private:
-  // flushOutput's work; its waits beat pulse, which may be null (then nothing can throw).
-  void writeOut(HostPulse* pulse);
+  // Writes out the first count bytes held, keeping the rest; its waits beat pulse, which may be
+  // null (then nothing can throw).
+  void writeOut(HostPulse* pulse, std::size_t count);
+  // Of a full room, the bytes up to a multiple of kOutputBufferSize in the output.
+  std::size_t heldToBoundary() const;
 
   bool outputIsTerminal_;
   bool inputIsTerminal_;
   std::unique_ptr<char[]> output_;  // the held-back output's fixed room, taken before the fd
   std::size_t held_ = 0;            // the bytes of it in use
   int ownOutputFd_;  // standard output's non-blocking description, or -1: fd 1 itself
+  // Where the next byte written out lands in standard output's file, as far as the program
+  // knows (0 on a pipe or a terminal); only the size of write-outs follows from it.
+  std::uint64_t outputAt_;
   HostPulse* pulse_ = nullptr;
   std::vector<unsigned char> input_;
   std::size_t inputAt_ = 0;

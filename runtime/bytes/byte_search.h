@@ -113,4 +113,19 @@ inline bool anyInRange16(const char* at, std::uint8_t low, std::uint8_t high) {
 #endif
 }
 
+// The bytes of word (the first byte lowest) that equal c, as bit i for byte i: one compare of
+// all eight where the processor allows it. The listings cut their keys with it.
+inline unsigned bytesEqualTo(std::uint64_t word, char c) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_cvtsi64_si128(static_cast<long long>(word));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c)))) & 0xFFu;
+#else
+  unsigned found = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    if (static_cast<char>(word >> (8 * i)) == c) found |= 1u << i;
+  }
+  return found;
+#endif
+}
+
 }  // namespace twolist::bytes

@@ -72,6 +72,29 @@ class ChannelTable {
     }
     return readLineAtSteps(channel, room, noLineLeft, readStep);
   }
+  // Takes the lines that lie whole in what the channel holds, from its read position on, each
+  // ended by its CR LF and no longer than the longest, handing each to take as readLine would
+  // give it, until `most` are taken or the next line is not such. Makes no host call and never
+  // fails: a channel not open for input, or one that holds no such line, takes none. The texts
+  // stay valid until the next readLine on the channel. Returns how many were taken.
+  template <typename Take>
+  std::size_t takeHeldLines(int channel, std::size_t most, Take take) {
+    FileChannel* const in = find(channel);
+    if (in == nullptr || in->mode != ChannelMode::input || !in->dataLeft) return 0;
+    const char* const buffer = in->buffer.get();
+    const std::uint64_t* const stops = in->stops.get();
+    std::size_t from = in->bufferPos;
+    std::size_t taken = 0;
+    for (; taken < most; ++taken) {
+      // The bytes past what is held are no CR LF: one found at the first stop is held whole.
+      const std::size_t cr = bytes::nextStop(stops, from);
+      if (std::memcmp(buffer + cr, "\r\n", 2) != 0 || cr - from > kLongestLine) break;
+      take(std::string_view{buffer + from, cr - from});
+      from = cr + 2;
+    }
+    in->bufferPos = from;
+    return taken;
+  }
   void writeLine(int channel, std::string_view text);
   // Closes the listed channels from the last listed to the first; an empty list closes all.
   // Numbers without an open channel are passed over.

@@ -70,5 +70,24 @@ TEST(ByteSearch, RangesMayReachTheEndsOfTheByteValues) {
   EXPECT_EQ(findInRange(s.data(), s.data() + 20, 'b', 'z'), s.data() + 20);
 }
 
+// The eight-byte compare: every byte value at every place, sought as itself and as a neighbour,
+// and words where every byte is the sought one.
+TEST(ByteSearch, EightBytesMarkEachThatEqualsTheSoughtOne) {
+  for (unsigned place = 0; place < 8; ++place) {
+    for (unsigned value = 0; value < 256; ++value) {
+      const std::uint64_t word = 0x6161616161616161 & ~(std::uint64_t{0xFF} << (8 * place));
+      const std::uint64_t planted = word | std::uint64_t{value} << (8 * place);
+      SCOPED_TRACE("place " + std::to_string(place) + " byte " + std::to_string(value));
+      EXPECT_EQ(bytesEqualTo(planted, static_cast<char>(value)),
+                value == 'a' ? 0xFFu : 1u << place);
+      const unsigned others = (value ^ 1) == 'a' ? 0xFFu & ~(1u << place) : 0u;
+      EXPECT_EQ(bytesEqualTo(planted, static_cast<char>(value ^ 1)), others);
+    }
+  }
+  EXPECT_EQ(bytesEqualTo(0x2E2E2E2E2E2E2E2E, '.'), 0xFFu);
+  EXPECT_EQ(bytesEqualTo(0x2E000000000000FF, '\xFF'), 1u);
+  EXPECT_EQ(bytesEqualTo(0x2E000000000000FF, '.'), 0x80u);
+}
+
 }  // namespace
 }  // namespace twolist::bytes

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "compare/call_sites.h"
+#include "compare/findings.h"
 #include "runtime/channels/channel_table.h"
 #include "runtime/errors/run_time_error.h"
 #include "tests/support/fake_file_system.h"
@@ -28,7 +30,7 @@ Entries readEntries(const std::string& bytes, int channel,
   Listing listing{channel, {}, {}};
   Entries found;
   while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
-    found.emplace_back(listing.line, listing.key());
+    found.emplace_back(listing.line(), listing.key());
     if (orders != nullptr) orders->push_back(listing.keyOrder);
   }
   channels.closeChannels({});
@@ -195,6 +197,98 @@ TEST_F(ReadEntryTest, EveryLineTakesPartUpToTheEnd) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(entries(c.bytes, kListing1Channel), c.listing1);
     EXPECT_EQ(entries(c.bytes, kListing2Channel), c.listing2);
+  }
+}
+
+// What readEntry must take from a listing: the lines as readLine gives them one by one, less the
+// ones listing 1 passes over, with the line number of each and the findings of the whole.
+struct LineByLine {
+  std::vector<std::string> lines;
+  std::vector<std::string> keys;
+  std::vector<std::uint64_t> lineNumbers;
+  ListingFindings found;
+};
+
+LineByLine readLineByLine(const std::string& bytes, int channel) {
+  fakes::FakeFileSystem files;
+  files.addFile("LIST.TXT", bytes);
+  ChannelTable channels(files);
+  channels.openChannel("LIST.TXT", channel, ChannelMode::input);
+  LineByLine read;
+  std::string room;
+  std::string greatest;
+  std::uint64_t number = 0;
+  while (const auto text = channels.readLine(channel, room, NoLineLeft::isTheEnd, 1)) {
+    ++number;
+    const std::string line(*text);
+    if (read.found.lineFeedAt == 0 && line.find('\n') != std::string::npos) {
+      read.found.lineFeedAt = number;
+    }
+    if (channel == kListing1Channel && !line.empty() && line[0] == ' ') continue;
+    const std::string key(keyOfLine(line, channel));
+    if (!key.empty() && key[0] != ' ') {
+      if (key < greatest && read.found.orderBreaksAt == 0) read.found.orderBreaksAt = number;
+      greatest = std::max(greatest, key);
+    }
+    read.lines.push_back(line);
+    read.keys.push_back(key);
+    read.lineNumbers.push_back(number);
+  }
+  return read;
+}
+
+LineByLine readByEntries(const std::string& bytes, int channel) {
+  fakes::FakeFileSystem files;
+  files.addFile("LIST.TXT", bytes);
+  ChannelTable channels(files);
+  channels.openChannel("LIST.TXT", channel, ChannelMode::input);
+  Listing listing{channel, {}, {}};
+  LineByLine read;
+  listing.findings = &read.found;
+  while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
+    read.lines.emplace_back(listing.line());
+    read.keys.emplace_back(listing.key());
+    read.lineNumbers.push_back(listing.linesRead());
+  }
+  return read;
+}
+
+// A listing of some thousands of lines, most of them plain and of every length up to a few
+// hundred bytes, strewn with what each reader must take its own way: blank-led lines, a TAB, a
+// NUL, an LF or a CR alone, empty lines, and keys that break the order.
+std::string strewnListing(std::mt19937& random, int lines) {
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<std::size_t> tail(0, 300);
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    std::string name = std::to_string(100000 + i * 3);
+    const int odd = percent(random);
+    if (odd == 0) name.insert(0, " ");
+    if (odd == 1) name.insert(0, "0");  // sorts before every key so far
+    if (odd == 2) name.clear();
+    text += name + ".GIF" + std::string(tail(random), 'x');
+    if (odd == 3) text += '\t';
+    if (odd == 4) text += '\0';
+    if (odd == 5) text += '\n';
+    text += odd == 6 ? "\r" : "\r\n";
+  }
+  return text;
+}
+
+TEST_F(ReadEntryTest, LongListingsGiveTheEntriesOfTheirLinesOneByOne) {
+  std::mt19937 random(1991);
+  for (const int lines : {1, 255, 256, 257, 3000}) {
+    const std::string bytes = strewnListing(random, lines);
+    for (const int channel : {kListing1Channel, kListing2Channel}) {
+      SCOPED_TRACE(::testing::Message() << lines << " lines, channel " << channel);
+      const LineByLine wanted = readLineByLine(bytes, channel);
+      const LineByLine read = readByEntries(bytes, channel);
+      EXPECT_EQ(read.lines, wanted.lines);
+      EXPECT_EQ(read.keys, wanted.keys);
+      EXPECT_EQ(read.lineNumbers, wanted.lineNumbers);
+      EXPECT_EQ(read.found.lineFeedAt, wanted.found.lineFeedAt);
+      EXPECT_EQ(read.found.orderBreaksAt, wanted.found.orderBreaksAt);
+    }
   }
 }
 

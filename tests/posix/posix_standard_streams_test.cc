@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,47 @@ TEST(PosixStandardStreamsTest, NonBlockingStandardOutputGetsEveryByteOnce) {
     EXPECT_EQ(received.size(), bytes.size());
     EXPECT_TRUE(received == bytes) << "the bytes differ from the first on";
   }
+}
+
+// Standard output to a file, from a place that is no multiple of the room (a prompt written out
+// first): once the room fills, each write-out ends on a multiple of it in the file, and every
+// byte arrives once, in order.
+TEST(PosixStandardStreamsTest, FullRoomsGoOutUpToWholeRoomsOfTheFile) {
+  char path[] = "/tmp/twolist-streams-XXXXXX";
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  const std::string prompt(430, 'p');
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300'000; ++i) bytes += std::to_string(100000 + i) + "\r\n";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    takeDefaultSignals();
+    ::dup2(file, STDOUT_FILENO);
+    int odd = 0;  // file sizes seen between the calls that are not whole rooms
+    {
+      PosixStandardStreams streams;
+      streams.writeOutput(prompt);
+      streams.flushOutput();
+      const auto room = static_cast<off_t>(PosixStandardStreams::kOutputBufferSize);
+      for (std::size_t at = 0; at < bytes.size(); at += 1000) {
+        streams.writeOutput(std::string_view(bytes).substr(at, 1000));
+        struct stat status {};
+        ::fstat(STDOUT_FILENO, &status);
+        if (status.st_size != 430 && status.st_size % room != 0) ++odd;
+      }
+    }
+    std::_Exit(odd == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string written(prompt.size() + bytes.size() + 1, '\0');
+  const ssize_t got = ::pread(file, written.data(), written.size(), 0);
+  ::close(file);
+  ::unlink(path);
+  ASSERT_EQ(got, static_cast<ssize_t>(prompt.size() + bytes.size()));
+  written.resize(static_cast<std::size_t>(got));
+  EXPECT_TRUE(written == prompt + bytes) << "the bytes differ";
 }
 
 }  // namespace
