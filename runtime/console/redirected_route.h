@@ -96,19 +96,22 @@ class RedirectedRoute final : public OutputRoute {
     hold(bytes);
   }
   // Copies a piece of at most kShortPiece bytes to `at`, zeros after it up to kShortPiece, in a
-  // few loads and stores that may overlap.
-  static void copyShortPiece(char* at, std::string_view piece) {
+  // few loads and stores that may overlap. Keys of 4 to 8 bytes, the most, take the first path
+  // whatever their length.
+  [[gnu::always_inline]] static void copyShortPiece(char* at, std::string_view piece) {
     std::memset(at, 0, kShortPiece);
     const char* const from = piece.data();
     const std::size_t size = piece.size();
-    if (size >= 8) {
-      std::memcpy(at, from, 8);
-      std::memcpy(at + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
+    if (size - 4 <= 4) {
       std::memcpy(at, from, 4);
       std::memcpy(at + size - 4, from + size - 4, 4);
-    } else {
-      for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
+    } else if (size > 8) {
+      std::memcpy(at, from, 8);
+      std::memcpy(at + size - 8, from + size - 8, 8);
+    } else if (size != 0) {
+      at[0] = from[0];
+      at[size / 2] = from[size / 2];
+      at[size - 1] = from[size - 1];
     }
   }
   // Whether the kShortPiece bytes at `at` hold one of bytes 9 to 13: one step of the byte search.
