@@ -146,6 +146,9 @@ class Console {
   void checkPlace(int row, int column) const;
   // printLatestRow's printing, on the route that printed text takes.
   void printRow(const RowOfFields& fields);
+  // The redirected route's row, worked out from the lengths and held whole, with the cursor where
+  // printRow leaves it; false, nothing held, when the print family must print it piece by piece.
+  bool holdPlannedRow(const RowOfFields& fields);
   RedirectedRoute::PlannedRow planRow(const RowOfFields& fields) const;
   // The row that printLatestRow left for later, printed now.
   void printPendingRow() {
