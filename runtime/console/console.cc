@@ -159,10 +159,14 @@ void Console::printBlankLine(std::size_t width) {
 void Console::printLatestRow(const RowOfFields& fields) {
   const StepInUse step;
   checkPlace(fields.row, fields.column);
-  if (!outputIsScreen_) {
-    // No row is ever left pending on this route.
-    if (holdPlannedRow(fields)) return;
-  } else if (holdRow(fields)) {
+  // No row is ever left pending on the redirected route.
+  if (!outputIsScreen_ && holdPlannedRow(fields)) return;
+  keepOrPrintRow(fields);
+}
+
+// A copy of the fields: the caller's stay in registers on its way through holdPlannedRow.
+void Console::keepOrPrintRow(RowOfFields fields) {
+  if (outputIsScreen_ && holdRow(fields)) {
     if (!pendingRow_) {
       pendingRow_ = true;
       changed();  // the display updates the cells before it draws

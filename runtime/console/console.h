@@ -149,6 +149,8 @@ class Console {
   // The redirected route's row, worked out from the lengths and held whole, with the cursor where
   // printRow leaves it; false, nothing held, when the print family must print it piece by piece.
   bool holdPlannedRow(const RowOfFields& fields);
+  // The rest of printLatestRow: the screen's row kept for later, or the row printed now.
+  [[gnu::noinline]] void keepOrPrintRow(RowOfFields fields);
   RedirectedRoute::PlannedRow planRow(const RowOfFields& fields) const;
   // The row that printLatestRow left for later, printed now.
   void printPendingRow() {
