@@ -160,19 +160,12 @@ void Console::printLatestRow(const RowOfFields& fields) {
   const StepInUse step;
   checkPlace(fields.row, fields.column);
   // No row is ever left pending on the redirected route.
-  if (!outputIsScreen_ && holdPlannedRow(fields)) return;
-  keepOrPrintRow(fields);
+  if (outputIsScreen_ ? holdRow(fields) : holdPlannedRow(fields)) return;
+  printRowNow(fields);
 }
 
-// A copy of the fields: the caller's stay in registers on its way through holdPlannedRow.
-void Console::keepOrPrintRow(RowOfFields fields) {
-  if (outputIsScreen_ && holdRow(fields)) {
-    if (!pendingRow_) {
-      pendingRow_ = true;
-      changed();  // the display updates the cells before it draws
-    }
-    return;
-  }
+// A copy of the fields: the caller's stay in registers on their way to holding the row.
+void Console::printRowNow(RowOfFields fields) {
   printPendingRow();
   printRow(fields);
 }
@@ -189,14 +182,25 @@ bool Console::holdPlannedRow(const RowOfFields& fields) {
 }
 
 bool Console::holdRow(const RowOfFields& fields) {
-  const std::size_t size = fields.first.size() + fields.second.size();
-  if (size > heldTexts_.size()) return false;
+  const std::size_t first = fields.first.size();
+  const std::size_t second = fields.second.size();
   char* const texts = heldTexts_.data();
-  std::copy(fields.first.begin(), fields.first.end(), texts);
-  std::copy(fields.second.begin(), fields.second.end(), texts + fields.first.size());
+  if (first <= kShortPiece && second <= kShortPiece) {
+    copyShortPiece(texts, fields.first);
+    copyShortPiece(texts + first, fields.second);
+  } else if (first + second <= kHeldTexts) {
+    std::copy(fields.first.begin(), fields.first.end(), texts);
+    std::copy(fields.second.begin(), fields.second.end(), texts + first);
+  } else {
+    return false;
+  }
   heldRow_ = fields;
-  heldRow_.first = {texts, fields.first.size()};
-  heldRow_.second = {texts + fields.first.size(), fields.second.size()};
+  heldRow_.first = {texts, first};
+  heldRow_.second = {texts + first, second};
+  if (!pendingRow_) {
+    pendingRow_ = true;
+    changed();  // the display updates the cells before it draws
+  }
   return true;
 }
 

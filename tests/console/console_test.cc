@@ -272,6 +272,32 @@ TEST(ConsoleRedirectedRowsTest, KeysOfEveryShortLengthGoAsTheyAre) {
   }
 }
 
+// The screen keeps the latest row's keys for later in the same pieces: keys of every short length
+// are shown as they are, where the zone puts the second.
+TEST(ConsoleLatestRowTest, KeysOfEveryShortLengthAreKeptAsTheyAre) {
+  for (std::size_t size = 0; size <= 17; ++size) {
+    SCOPED_TRACE(size);
+    std::string first(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) first[i] = static_cast<char>('A' + static_cast<int>(i));
+    const std::string second(17 - size, 'z');
+    fakes::FakeDisplay display;
+    fakes::FakeKeyboard keyboard;
+    fakes::FakeStreams streams;
+    Console console{display, keyboard, streams};
+    console.decideRoutes();
+    console.printLatestRow({20, 2, 61, true, first, second});
+    const auto shown = [](std::string text) {  // as rowText reads it back
+      text.erase(text.find_last_not_of(' ') + 1);
+      return text;
+    };
+    const std::size_t secondColumn = size <= 12 ? 15 : 29;
+    EXPECT_EQ(rowText(console.cells(), 20),
+              shown(" " + first + std::string(secondColumn - 2 - size, ' ') + second));
+    console.printLatestRow({20, 2, 61, false, "", first});
+    EXPECT_EQ(rowText(console.cells(), 20), shown(" " + first));
+  }
+}
+
 // The redirected rows are held until the route's room fills: each write then ends with a whole
 // row, and what they hold comes out in order, before the next call's text.
 // Both kinds of key: one with a byte that moves the column otherwise, and one without.
