@@ -267,8 +267,10 @@ TEST(ConsoleRedirectedRowsTest, KeysOfEveryShortLengthGoAsTheyAre) {
     console.printLatestRow({20, 2, 61, false, "", first});
     console.printText("z");
     const std::size_t zoneEnd = size < Console::kZoneWidth ? 14 : 28;
-    EXPECT_EQ(streams.output, blankRow + first + std::string(zoneEnd - size, ' ') + second +
-                                  "\r\n" + blankRow + first + "\r\nz");
+    std::string expected = blankRow;
+    expected.append(first).append(zoneEnd - size, ' ').append(second).append("\r\n");
+    expected.append(blankRow).append(first).append("\r\nz");
+    EXPECT_EQ(streams.output, expected);
   }
 }
 
@@ -291,8 +293,9 @@ TEST(ConsoleLatestRowTest, KeysOfEveryShortLengthAreKeptAsTheyAre) {
       return text;
     };
     const std::size_t secondColumn = size <= 12 ? 15 : 29;
-    EXPECT_EQ(rowText(console.cells(), 20),
-              shown(" " + first + std::string(secondColumn - 2 - size, ' ') + second));
+    std::string zonedRow = " ";
+    zonedRow.append(first).append(secondColumn - 2 - size, ' ').append(second);
+    EXPECT_EQ(rowText(console.cells(), 20), shown(zonedRow));
     console.printLatestRow({20, 2, 61, false, "", first});
     EXPECT_EQ(rowText(console.cells(), 20), shown(" " + first));
   }
