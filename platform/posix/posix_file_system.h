@@ -79,7 +79,10 @@ class PosixFileSystem final : public FileSystem {
     }
     return lastWriter_;
   }
-  void forgetLastAsked() { lastAsked_ = -1; }
+  void forgetLastAsked() {
+    lastAsked_ = -1;
+    lastWriter_ = nullptr;
+  }
 
   // A regular file's read, after what its writers have gathered is written out.
   FileFailure readFile(FileHandle handle, const FileIdentity& identity, char* buffer,
