@@ -201,6 +201,7 @@ FileFailure PosixFileSystem::openWith(const std::string& path, int flags, FileHa
 }
 
 void PosixFileSystem::track(FileHandle handle, bool forReading) {
+  forgetLastAsked();  // a new handle, perhaps a closed one's number
   struct stat info {};
   if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return;
   const FileIdentity identity = statusFrom(info).identity;
@@ -320,17 +321,16 @@ std::optional<FileFailure> PosixFileSystem::gather(Writer& writer, const char* d
 // reader has gone refuses with EPIPE.
 FileFailure PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size,
                                    std::size_t& count) {
-  const auto writer = writers_.find(handle);
-  WriteGathering* const gathering =
-      writer == writers_.end() ? nullptr : writer->second.gathering.get();
+  Writer* const writer = writerOf(handle);
+  WriteGathering* const gathering = writer == nullptr ? nullptr : writer->gathering.get();
   if (gathering != nullptr) {
-    if (const auto failure = gather(writer->second, data, size)) {
+    if (const auto failure = gather(*writer, data, size)) {
       if (*failure == FileFailure::none) count = size;
       return *failure;
     }
   }
   // Regular files are the tracked writers; anything else may be full for a long time.
-  const bool mayWait = writer == writers_.end();
+  const bool mayWait = writer == nullptr;
   std::size_t total = 0;
   int refusal = 0;
   if (pulse_ != nullptr) pulse_->beat();
@@ -388,6 +388,7 @@ FileFailure PosixFileSystem::close(FileHandle handle) {
   }
   readers_.erase(handle);
   writers_.erase(handle);
+  forgetLastAsked();
   if (::close(handle) != 0 && errno != EINTR && gatheredFailure == 0) return lastFailure();
   if (gatheredFailure != 0) return failureOfErrno(gatheredFailure, ErrnoScope::file);
   return FileFailure::none;

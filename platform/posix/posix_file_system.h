@@ -69,6 +69,21 @@ class PosixFileSystem final : public FileSystem {
     int lateFailure = 0;  // the errno of a write-out the writer did not ask for, not yet told
   };
 
+  // The writer of a handle, or null. A report's blocks come one after another: the last handle
+  // asked for is answered without a lookup, until a handle is tracked or closed.
+  Writer* writerOf(FileHandle handle) {
+    if (handle != lastAsked_) {
+      const auto found = writers_.find(handle);
+      lastAsked_ = handle;
+      lastWriter_ = found == writers_.end() ? nullptr : &found->second;
+    }
+    return lastWriter_;
+  }
+  void forgetLastAsked() {
+    lastAsked_ = -1;
+    lastWriter_ = nullptr;
+  }
+
   // A regular file's read, after what its writers have gathered is written out.
   FileFailure readFile(FileHandle handle, const FileIdentity& identity, char* buffer,
                        std::size_t size, std::size_t& count);
@@ -95,6 +110,8 @@ class PosixFileSystem final : public FileSystem {
   // The handles open for reading on regular files, with the file each reaches.
   std::unordered_map<FileHandle, FileIdentity> readers_;
   std::unordered_map<FileHandle, Writer> writers_;
+  FileHandle lastAsked_ = -1;  // writerOf's last handle, whose writer is lastWriter_
+  Writer* lastWriter_ = nullptr;
 };
 
 }  // namespace twolist::host

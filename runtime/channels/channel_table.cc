@@ -16,6 +16,24 @@ namespace {
 
 using host::FileFailure;
 
+// A report line of 32 to 96 bytes, the most common, moves in six 16-byte moves that may overlap:
+// its first 32 bytes, its last 32 and the 32 around its middle, so that every such line takes
+// the same path. Others move by a plain copy.
+void copyLine(char* to, std::string_view line) {
+  const char* const from = line.data();
+  const std::size_t size = line.size();
+  constexpr std::size_t kMove = 16;
+  if (size - 2 * kMove > 4 * kMove) {  // wraps below 32
+    if (size != 0) std::memcpy(to, from, size);
+    return;
+  }
+  const std::size_t middle = size / 2 - kMove;
+  for (const std::size_t start : {std::size_t{0}, middle, size - 2 * kMove}) {
+    std::memcpy(to + start, from + start, kMove);
+    std::memcpy(to + start + kMove, from + start + kMove, kMove);
+  }
+}
+
 // The line gathered across reads, in the caller's room.
 class GatheredLine {
  public:
@@ -355,7 +373,7 @@ void ChannelTable::writeLine(int channel, std::string_view text) {
   // Most lines fit in what is left of a disk file's buffer: no write-out comes between their bytes.
   if (!out.isDevice && text.size() + 2 <= out.transferSize - out.bufferPos) {
     char* const at = out.buffer.get() + out.bufferPos;
-    std::memcpy(at, text.data(), text.size());
+    copyLine(at, text);
     at[text.size()] = kCr;
     at[text.size() + 1] = kLf;
     out.bufferPos += text.size() + 2;

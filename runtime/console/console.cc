@@ -159,26 +159,48 @@ void Console::printBlankLine(std::size_t width) {
 void Console::printLatestRow(const RowOfFields& fields) {
   const StepInUse step;
   checkPlace(fields.row, fields.column);
-  if (outputIsScreen_ && holdRow(fields)) {
-    if (!pendingRow_) {
-      pendingRow_ = true;
-      changed();  // the display updates the cells before it draws
-    }
-    return;
-  }
+  // No row is ever left pending on the redirected route.
+  if (outputIsScreen_ ? holdRow(fields) : holdPlannedRow(fields)) return;
+  printRowNow(fields);
+}
+
+// A copy of the fields: the caller's stay in registers on their way to holding the row.
+void Console::printRowNow(RowOfFields fields) {
   printPendingRow();
   printRow(fields);
 }
 
+// What printRow does on the redirected route for a row that the route can hold as planned.
+bool Console::holdPlannedRow(const RowOfFields& fields) {
+  if (!redirectedRoute_.holdPlannedRow(planRow(fields))) return false;
+  teletype_.followCursor();
+  if (screen_.row() != fields.row || screen_.column() != fields.column) {
+    screen_.moveTo(fields.row, fields.column);
+    changed();
+  }
+  return true;
+}
+
 bool Console::holdRow(const RowOfFields& fields) {
-  const std::size_t size = fields.first.size() + fields.second.size();
-  if (size > heldTexts_.size()) return false;
+  const std::size_t first = fields.first.size();
+  const std::size_t second = fields.second.size();
   char* const texts = heldTexts_.data();
-  std::copy(fields.first.begin(), fields.first.end(), texts);
-  std::copy(fields.second.begin(), fields.second.end(), texts + fields.first.size());
+  if (first <= kShortPiece && second <= kShortPiece) {
+    copyShortPiece(texts, fields.first);
+    copyShortPiece(texts + first, fields.second);
+  } else if (first + second <= kHeldTexts) {
+    std::copy(fields.first.begin(), fields.first.end(), texts);
+    std::copy(fields.second.begin(), fields.second.end(), texts + first);
+  } else {
+    return false;
+  }
   heldRow_ = fields;
-  heldRow_.first = {texts, fields.first.size()};
-  heldRow_.second = {texts + fields.first.size(), fields.second.size()};
+  heldRow_.first = {texts, first};
+  heldRow_.second = {texts + first, second};
+  if (!pendingRow_) {
+    pendingRow_ = true;
+    changed();  // the display updates the cells before it draws
+  }
   return true;
 }
 
@@ -189,7 +211,8 @@ void Console::printHeldRow() {
 
 // The same calls as locate, printBlankLine, locate and printZonedLine (or printLine) make, in
 // one. The redirected route holds the row whole, with the rows before it, until its room fills
-// or another call sends; the display hears of the cursor only when it moved.
+// or another call sends; the display hears of the cursor only when it moved. A row that the
+// redirected route holds as planned does not come here.
 void Console::printRow(const RowOfFields& fields) {
   teletype_.followCursor();
   const bool moved = screen_.row() != fields.row || screen_.column() != fields.column;
@@ -207,15 +230,11 @@ void Console::printRow(const RowOfFields& fields) {
     changed();
     return;
   }
-  if (redirectedRoute_.holdPlannedRow(planRow(fields))) {
-    screen_.moveTo(fields.row, fields.column);
-  } else {
-    // The most bytes the row can take: every LF of a key becomes CR LF, and the fitting, the
-    // zone and the line ends add a few.
-    const std::size_t most = fields.width + 2 * (fields.first.size() + fields.second.size()) + 32;
-    if (!redirectedRoute_.hasRoomFor(most)) redirectedRoute_.send();
-    print(redirectedRoute_);
-  }
+  // The most bytes the row can take: every LF of a key becomes CR LF, and the fitting, the zone
+  // and the line ends add a few.
+  const std::size_t most = fields.width + 2 * (fields.first.size() + fields.second.size()) + 32;
+  if (!redirectedRoute_.hasRoomFor(most)) redirectedRoute_.send();
+  print(redirectedRoute_);
   if (moved) changed();
 }
 

@@ -19,6 +19,7 @@
 #include "runtime/console/output_route.h"
 #include "runtime/console/redirected_route.h"
 #include "runtime/console/screen_route.h"
+#include "runtime/console/short_piece.h"
 #include "runtime/console/teletype.h"
 #include "runtime/console/text_screen.h"
 #include "runtime/host/display.h"
@@ -146,13 +147,19 @@ class Console {
   void checkPlace(int row, int column) const;
   // printLatestRow's printing, on the route that printed text takes.
   void printRow(const RowOfFields& fields);
+  // The redirected route's row, worked out from the lengths and held whole, with the cursor where
+  // printRow leaves it; false, nothing held, when the print family must print it piece by piece.
+  bool holdPlannedRow(const RowOfFields& fields);
+  // The rest of printLatestRow: the row that neither route holds, printed now.
+  [[gnu::noinline]] void printRowNow(RowOfFields fields);
   RedirectedRoute::PlannedRow planRow(const RowOfFields& fields) const;
   // The row that printLatestRow left for later, printed now.
   void printPendingRow() {
     if (pendingRow_) printHeldRow();
   }
   void printHeldRow();
-  // Keeps the row and its texts for later; false when the texts do not fit the room.
+  // Keeps the screen's row and its texts for later, the display told of the first; false when
+  // the texts do not fit the room.
   bool holdRow(const RowOfFields& fields);
   // The end of a call that printed: the route hands what it holds to the host in one write,
   // and the display learns that the cells changed.
@@ -175,7 +182,9 @@ class Console {
   // The row printLatestRow left for later, its texts in heldTexts_.
   bool pendingRow_ = false;
   RowOfFields heldRow_{};
-  std::array<char, 2 * host::kScreenColumns> heldTexts_{};
+  // Past kHeldTexts, the room that the zeros after a short piece take.
+  static constexpr std::size_t kHeldTexts = 2 * host::kScreenColumns;
+  std::array<char, kHeldTexts + kShortPiece> heldTexts_{};
 };
 
 }  // namespace twolist

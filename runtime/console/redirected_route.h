@@ -15,6 +15,7 @@
 
 #include "runtime/bytes/byte_search.h"
 #include "runtime/console/output_route.h"
+#include "runtime/console/short_piece.h"
 #include "runtime/host/standard_streams.h"
 
 namespace twolist {
@@ -70,12 +71,9 @@ class RedirectedRoute final : public OutputRoute {
   bool holdPlannedRow(const PlannedRow& row);
 
  private:
-  // The print family's pieces (keys, words, short messages) are this long at most; a piece of
-  // any length still goes whole.
-  static constexpr std::size_t kShortPiece = 16;
-
-  // Inline, as the print family's pieces are a few bytes each: a piece without a byte that
-  // moves the column otherwise (TAB, LF, VT, FF, CR) is held as it is.
+  // Inline, as the print family's pieces are a few bytes each: a short piece without a byte that
+  // moves the column otherwise (TAB, LF, VT, FF, CR) is held as it is; a piece of any length
+  // still goes whole.
   void put(std::string_view bytes, bool lfEndsLine) {
     if (bytes.size() <= kShortPiece && heldSize_ + bytes.size() <= kHeldBytes) {
       char* const at = held_.data() + heldSize_;
@@ -94,22 +92,6 @@ class RedirectedRoute final : public OutputRoute {
     }
     column_ += static_cast<int>(bytes.size());
     hold(bytes);
-  }
-  // Copies a piece of at most kShortPiece bytes to `at`, zeros after it up to kShortPiece, in a
-  // few loads and stores that may overlap.
-  static void copyShortPiece(char* at, std::string_view piece) {
-    std::memset(at, 0, kShortPiece);
-    const char* const from = piece.data();
-    const std::size_t size = piece.size();
-    if (size >= 8) {
-      std::memcpy(at, from, 8);
-      std::memcpy(at + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-      std::memcpy(at, from, 4);
-      std::memcpy(at + size - 4, from + size - 4, 4);
-    } else {
-      for (std::size_t i = 0; i < size; ++i) at[i] = from[i];
-    }
   }
   // Whether the kShortPiece bytes at `at` hold one of bytes 9 to 13: one step of the byte search.
   static bool movesColumnOtherwise(const char* at) {

@@ -222,6 +222,24 @@ TEST(ChannelTable, WritesOnceFor512Bytes) {
   EXPECT_EQ(files.content("UL.DAT").size(), 12000u);
 }
 
+// Lines of every length up to past the longest that moves in fixed-size pieces, each its own
+// allocation (so that a read past its end is seen by the sanitizers) and of bytes that differ
+// by place, land at every offset of the buffer: each must reach the file as it was.
+TEST(ChannelTable, WritesLinesOfEveryLengthAsTheyAre) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  channels.openChannel("ul.dat", 3, kOut);
+  std::string expected;
+  for (std::size_t size = 0; size <= 130; ++size) {
+    std::string line(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) line[i] = static_cast<char>('!' + (i + size) % 90);
+    channels.writeLine(3, line);
+    expected += line + "\r\n";
+  }
+  channels.closeChannels({3});
+  EXPECT_EQ(files.content("UL.DAT"), expected);
+}
+
 TEST(ChannelTable, RefusesToWriteAFileOpenUnderAnotherName) {
   FakeFileSystem files;
   files.addFile("UL.DAT", "listing line\r\n");

@@ -243,6 +243,64 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
   }
 }
 
+// A redirected row's keys move in pieces chosen by their length: keys of every length up to
+// one past the longest piece, each its own allocation and of bytes that differ by place, go out
+// as they are, and the zone after the first lands where its length puts it.
+TEST(ConsoleRedirectedRowsTest, KeysOfEveryShortLengthGoAsTheyAre) {
+  const auto keyOf = [](std::size_t size, char first) {
+    std::string key(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) key[i] = static_cast<char>(first + static_cast<int>(i));
+    return key;
+  };
+  const std::string blankRow = std::string(61, ' ') + "\r\n";
+  for (std::size_t size = 0; size <= 17; ++size) {
+    SCOPED_TRACE(size);
+    const std::string first = keyOf(size, 'A');
+    const std::string second = keyOf(17 - size, 'a');
+    fakes::FakeDisplay display;
+    fakes::FakeKeyboard keyboard;
+    fakes::FakeStreams streams;
+    streams.outputConsole = false;
+    Console console{display, keyboard, streams};
+    console.decideRoutes();
+    console.printLatestRow({20, 2, 61, true, first, second});
+    console.printLatestRow({20, 2, 61, false, "", first});
+    console.printText("z");
+    const std::size_t zoneEnd = size < Console::kZoneWidth ? 14 : 28;
+    std::string expected = blankRow;
+    expected.append(first).append(zoneEnd - size, ' ').append(second).append("\r\n");
+    expected.append(blankRow).append(first).append("\r\nz");
+    EXPECT_EQ(streams.output, expected);
+  }
+}
+
+// The screen keeps the latest row's keys for later in the same pieces: keys of every short length
+// are shown as they are, where the zone puts the second.
+TEST(ConsoleLatestRowTest, KeysOfEveryShortLengthAreKeptAsTheyAre) {
+  for (std::size_t size = 0; size <= 17; ++size) {
+    SCOPED_TRACE(size);
+    std::string first(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) first[i] = static_cast<char>('A' + static_cast<int>(i));
+    const std::string second(17 - size, 'z');
+    fakes::FakeDisplay display;
+    fakes::FakeKeyboard keyboard;
+    fakes::FakeStreams streams;
+    Console console{display, keyboard, streams};
+    console.decideRoutes();
+    console.printLatestRow({20, 2, 61, true, first, second});
+    const auto shown = [](std::string text) {  // as rowText reads it back
+      text.erase(text.find_last_not_of(' ') + 1);
+      return text;
+    };
+    const std::size_t secondColumn = size <= 12 ? 15 : 29;
+    std::string zonedRow = " ";
+    zonedRow.append(first).append(secondColumn - 2 - size, ' ').append(second);
+    EXPECT_EQ(rowText(console.cells(), 20), shown(zonedRow));
+    console.printLatestRow({20, 2, 61, false, "", first});
+    EXPECT_EQ(rowText(console.cells(), 20), shown(" " + first));
+  }
+}
+
 // The redirected rows are held until the route's room fills: each write then ends with a whole
 // row, and what they hold comes out in order, before the next call's text.
 // Both kinds of key: one with a byte that moves the column otherwise, and one without.

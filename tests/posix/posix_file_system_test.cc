@@ -101,6 +101,24 @@ TEST_F(PosixFileSystemTest, ReadersSeeWhatAnotherHandleWrote) {
   EXPECT_EQ(files.close(writer), FileFailure::none);
 }
 
+// The writer of the last handle written is kept for the next write: a closed handle's number,
+// which the next open takes again, must write to its new file.
+TEST_F(PosixFileSystemTest, AHandleNumberTakenAgainWritesToItsNewFile) {
+  PosixFileSystem files(root_);
+  FileHandle first = -1;
+  std::size_t count = 0;
+  ASSERT_EQ(files.create("UL.DAT", first), FileFailure::none);
+  ASSERT_EQ(files.write(first, "one", 3, count), FileFailure::none);
+  ASSERT_EQ(files.close(first), FileFailure::none);
+  FileHandle second = -1;
+  ASSERT_EQ(files.create("DL.DAT", second), FileFailure::none);
+  ASSERT_EQ(second, first) << "the host hands out the lowest free number";
+  ASSERT_EQ(files.write(second, "two", 3, count), FileFailure::none);
+  ASSERT_EQ(files.close(second), FileFailure::none);
+  EXPECT_EQ(content("UL.DAT"), "one");
+  EXPECT_EQ(content("DL.DAT"), "two");
+}
+
 // A process killed without a handler (SIGKILL) must lose only its last moments of report lines:
 // the pulse writes out what was gathered once the interval has passed, however few bytes.
 TEST_F(PosixFileSystemTest, ThePulseWritesOutWhatWasGatheredOnceTheIntervalHasPassed) {
