@@ -154,19 +154,19 @@ EntryResult readEntryOf(ChannelTable& channels, Listing& listing, const callsite
       if (kListing1 && entry.passedOver) continue;
       takeEntry(listing, entry);
       return EntryResult::entryRead;
-    } else {
-      listing.linesBeforeHeld = listing.linesRead();
-      listing.heldNext = listing.heldEnd = listing.held.data();
-      const std::optional<std::string_view> text =
-          readOwnLine<kListing1>(channels, listing, sites, endTest);
-      if (!text) return EntryResult::listingEnded;
-      ++listing.linesBeforeHeld;
-      if (kListing1 && passedOverInListing1(*text)) continue;
-      listing.own = {text->data(), packedKey(*text, kListing1).order,
-                     static_cast<std::uint32_t>(text->size()), false};
-      takeEntry(listing, listing.own);
-      return EntryResult::entryRead;
     }
+    // The held entries are all taken: the lines so far are counted before the next ones.
+    listing.linesBeforeHeld = listing.linesRead();
+    listing.heldNext = listing.heldEnd = listing.held.data();
+    const std::optional<std::string_view> text =
+        readOwnLine<kListing1>(channels, listing, sites, endTest);
+    if (!text) return EntryResult::listingEnded;
+    ++listing.linesBeforeHeld;
+    if (kListing1 && passedOverInListing1(*text)) continue;
+    listing.own = {text->data(), packedKey(*text, kListing1).order,
+                   static_cast<std::uint32_t>(text->size()), false};
+    takeEntry(listing, listing.own);
+    return EntryResult::entryRead;
   }
 }
 
