@@ -204,6 +204,75 @@ std::string tidiedEntry(std::string_view line) {
   return codecs::inCapitals(line.substr(0, nameEnd)) + std::string(line.substr(nameEnd));
 }
 
+// A line of the long form of ls ("-rw-r--r-- 1 me me 48213 Nov 14  1990 beach.gif"), whose
+// name stands at its end: the name (before the " -> " of a link), what stands before it, and
+// whether it is a file's or a link's (a folder's or a device's line is no picture).
+struct LongFormLine {
+  std::string_view name;
+  std::string_view before;
+  bool isFile;
+};
+
+bool isDigits(std::string_view word) {
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The time of day ("10:27", "10:27:18.123456789") or the year ("1990") of ls's date, which the
+// name follows (after a zone, "+0100", in the full ISO form).
+bool endsDate(std::string_view word) {
+  const std::size_t colon = word.find(':');
+  if (colon == std::string_view::npos) return word.size() == 4 && isDigits(word);
+  return colon >= 1 && colon <= 2 && isDigits(word.substr(0, colon)) && word.size() >= colon + 3 &&
+         isDigits(word.substr(colon + 1, 2));
+}
+
+// The words of line, each with where it ends.
+std::vector<std::pair<std::string_view, std::size_t>> wordsOf(std::string_view line) {
+  std::vector<std::pair<std::string_view, std::size_t>> words;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t begin = line.find_first_not_of(' ', at);
+    if (begin == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find(' ', begin), line.size());
+    words.emplace_back(line.substr(begin, end - begin), end);
+    at = end;
+  }
+  return words;
+}
+
+std::optional<LongFormLine> longFormOf(std::string_view line) {
+  constexpr std::string_view kKinds = "-dlcbps";
+  constexpr std::string_view kModes = "rwxsStT-";
+  if (line.size() < 11 || kKinds.find(line[0]) == std::string_view::npos ||
+      line.substr(1, 9).find_first_not_of(kModes) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto words = wordsOf(line);
+  // The mode, the links, owner and group, the size, at least two words of date, the name.
+  if (words.size() < 7 || !isDigits(words[1].first)) return std::nullopt;
+  for (std::size_t i = 5; i + 1 < words.size(); ++i) {
+    if (!endsDate(words[i].first)) continue;
+    std::size_t end = words[i].second;
+    const std::string_view next = words[i + 1].first;
+    if ((next.front() == '+' || next.front() == '-') && next.size() == 5 && i + 2 < words.size()) {
+      end = words[i + 1].second;  // the zone of the full ISO form
+    }
+    std::string_view name = line.substr(end + 1);
+    name = name.substr(0, name.find(" -> "));
+    if (name.empty()) return std::nullopt;
+    return LongFormLine{name, line.substr(0, end), line[0] == '-' || line[0] == 'l'};
+  }
+  return std::nullopt;
+}
+
+// ls's first line in its long form, "total 92", which is no entry.
+bool isLongFormTotal(std::string_view line) {
+  constexpr std::string_view kTotal = "total ";
+  return line.starts_with(kTotal) && line.size() > kTotal.size() &&
+         line.find(' ', kTotal.size()) == std::string_view::npos && line[kTotal.size()] >= '0' &&
+         line[kTotal.size()] <= '9';
+}
+
 // An entry and the lines that are no entries after it.
 struct Group {
   std::string key;
@@ -222,14 +291,24 @@ std::string passedOver(const std::string& line) {
   return line.empty() || !isBlank(line.front()) ? " " + line : line;
 }
 
+// The tidied entry of a line, or nothing for a line that is no entry. A file's line in the long
+// form of ls becomes its name in capitals before the rest of the line.
+std::optional<std::string> entryOf(const std::string& line) {
+  if (const std::optional<LongFormLine> longForm = longFormOf(line)) {
+    if (!longForm->isFile) return std::nullopt;
+    return codecs::inCapitals(std::string(longForm->name)) + "  " + std::string(longForm->before);
+  }
+  if (!isEntry(line) || isLongFormTotal(line)) return std::nullopt;
+  return tidiedEntry(line);
+}
+
 std::string tidiedText(const std::vector<std::string>& lines) {
   std::vector<std::string> heading;  // the lines before the first entry
   std::vector<Group> groups;
   for (const std::string& line : lines) {
-    if (isEntry(line)) {
-      std::string entry = tidiedEntry(line);
-      std::string key(keyOfLine(entry, kListing2Channel));
-      groups.push_back(Group{std::move(key), {std::move(entry)}});
+    if (std::optional<std::string> entry = entryOf(line)) {
+      std::string key(keyOfLine(*entry, kListing2Channel));
+      groups.push_back(Group{std::move(key), {std::move(*entry)}});
     } else {
       (groups.empty() ? heading : groups.back().lines).push_back(passedOver(line));
     }

@@ -62,6 +62,20 @@ TEST(ListingTidierTest, ListingsAndTheirTidyCopies) {
        "BEACH.GIF 2 Beach\r\n\twith boats\r\n",
        {" Files on the board", " ", "BEACH.GIF 2 Beach", " \twith boats", "SUNSET.GIF 1 Sunset",
         "  over the bay", " ."}},
+      {"the long form of ls: a file's name before the rest of its line, other lines passed over",
+       "total 24\n"
+       "drwxr-xr-x 2 me me  4096 Dec 26 10:27 .\n"
+       "-rw-r--r-- 1 me me 48213 Nov 14  1990 sunset.gif\n"
+       "-rw-r--r-- 1 me me   512 Dec 26 10:27 my 1991 pic.jpg\n"
+       "-rw-r--r--@ 1 me staff 91 2026-12-26 10:27:31.670621615 +0000 Beach.gif\n"
+       "lrwxrwxrwx 1 me me     9 Dec 26 10:27 castle.gif -> beach.gif\n"
+       "crw-rw-rw- 1 root root 1, 3 Dec 26 10:27 null\n",
+       {" total 24", " drwxr-xr-x 2 me me  4096 Dec 26 10:27 .",
+        "BEACH.GIF  -rw-r--r--@ 1 me staff 91 2026-12-26 10:27:31.670621615 +0000",
+        "CASTLE.GIF  lrwxrwxrwx 1 me me     9 Dec 26 10:27",
+        " crw-rw-rw- 1 root root 1, 3 Dec 26 10:27 null",
+        "MY 1991 PIC.JPG  -rw-r--r-- 1 me me   512 Dec 26 10:27",
+        "SUNSET.GIF  -rw-r--r-- 1 me me 48213 Nov 14  1990"}},
       {"a name that begins with a control byte is a name",
        "B.GIF\r\n\x01"
        "A.GIF\r\n",

@@ -70,6 +70,13 @@ std::string thenCompare(const std::string& mine, const std::string& board) {
 }
 
 const std::string kMyPicturesByLs = "beach.gif\nCASTLE.GIF\nharbor.gif\nMountain.gif\nsunset.GIF\n";
+const std::string kMyPicturesByLsLong =
+    "total 20\n"
+    "-rw-r--r-- 1 me me 48213 Nov 14  1990 beach.gif\n"
+    "-rw-r--r-- 1 me me 91022 Oct  2  1990 CASTLE.GIF\n"
+    "-rw-r--r-- 1 me me 35510 Nov 30  1990 harbor.gif\n"
+    "-rw-r--r-- 1 me me 120331 Sep 21  1990 Mountain.gif\n"
+    "-rw-r--r-- 1 me me 67002 Dec  1  1990 sunset.GIF\n";
 const std::string kMyPicturesOutOfOrder =
     "SUNSET.GIF\r\nBEACH.GIF\r\nCASTLE.GIF\r\nHARBOR.GIF\r\nMOUNTAIN.GIF\r\n";
 const std::string kBoardOutOfOrder = boardLine("SUNSET.GIF") + boardLine("BEACH.GIF") +
@@ -107,6 +114,14 @@ const std::vector<Row> kRows = {
           tidy("MY.LST", "MY1.LST"),
       thenCompare("MY1.LST", "BBS.LST")},
      kTidyHarbor},
+    {"made by ls -l: the names at the ends of the lines",
+     {{"MY.LST", kMyPicturesByLsLong}, {"BBS.LST", kBoard}},
+     {"MY.LST", "BBS.LST"},
+     0,
+     {"MY.LST: lines end with LF alone, not CR LF, so it was read as one line" +
+          tidy("MY.LST", "MY1.LST"),
+      thenCompare("MY1.LST", "BBS.LST")},
+     Reports{"HARBOR.GIF  -rw-r--r-- 1 me me 35510 Nov 30  1990\r\n", kDownloads, kCommon}},
     {"a board listing with LF line ends and small letters",
      {{"MYFILES.LST", kMine}, {"bbs.lst", lowerCaseNames(withoutCr(kBoard))}},
      {"MYFILES.LST", "BBS.LST"},
