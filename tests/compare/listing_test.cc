@@ -19,14 +19,22 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
+// A listing of the bytes, open for input on channel as a pass opens it.
+struct OpenListing {
+  OpenListing(const std::string& bytes, int channel) {
+    files.addFile("LIST.TXT", bytes);
+    channels.openChannel("LIST.TXT", channel, ChannelMode::input);
+  }
+  fakes::FakeFileSystem files;
+  ChannelTable channels{files};
+};
+
 // The lines of the entries that readEntry takes from the listing on `channel` until it ends, each
 // with its key. Each entry's key order goes to orders, when given.
 Entries readEntries(const std::string& bytes, int channel,
                     std::vector<std::uint64_t>* orders = nullptr) {
-  fakes::FakeFileSystem files;
-  files.addFile("LIST.TXT", bytes);
-  ChannelTable channels(files);
-  channels.openChannel("LIST.TXT", channel, ChannelMode::input);
+  OpenListing open(bytes, channel);
+  ChannelTable& channels = open.channels;
   Listing listing{channel, {}, {}};
   Entries found;
   while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
@@ -210,15 +218,12 @@ struct LineByLine {
 };
 
 LineByLine readLineByLine(const std::string& bytes, int channel) {
-  fakes::FakeFileSystem files;
-  files.addFile("LIST.TXT", bytes);
-  ChannelTable channels(files);
-  channels.openChannel("LIST.TXT", channel, ChannelMode::input);
+  OpenListing open(bytes, channel);
   LineByLine read;
   std::string room;
   std::string greatest;
   std::uint64_t number = 0;
-  while (const auto text = channels.readLine(channel, room, NoLineLeft::isTheEnd, 1)) {
+  while (const auto text = open.channels.readLine(channel, room, NoLineLeft::isTheEnd, 1)) {
     ++number;
     const std::string line(*text);
     if (read.found.lineFeedAt == 0 && line.find('\n') != std::string::npos) {
@@ -238,14 +243,11 @@ LineByLine readLineByLine(const std::string& bytes, int channel) {
 }
 
 LineByLine readByEntries(const std::string& bytes, int channel) {
-  fakes::FakeFileSystem files;
-  files.addFile("LIST.TXT", bytes);
-  ChannelTable channels(files);
-  channels.openChannel("LIST.TXT", channel, ChannelMode::input);
+  OpenListing open(bytes, channel);
   Listing listing{channel, {}, {}};
   LineByLine read;
   listing.findings = &read.found;
-  while (readEntry(channels, listing, callsite::kUpload) == EntryResult::entryRead) {
+  while (readEntry(open.channels, listing, callsite::kUpload) == EntryResult::entryRead) {
     read.lines.emplace_back(listing.line());
     read.keys.emplace_back(listing.key());
     read.lineNumbers.push_back(listing.linesRead());

@@ -86,6 +86,37 @@ TEST_F(ConsoleTest, ProgressRowIsBlankedWithoutScrolling) {
   EXPECT_EQ(row(20), "#" + std::string(61, ' ') + std::string(8, '#'));
 }
 
+// A console on either route that has printed lead from row 1, no write of it counted: one
+// side of a comparison of two ways of printing the same.
+struct PrintingSide {
+  PrintingSide(bool toScreen, const std::string& lead) {
+    streams.outputConsole = toScreen;
+    console.decideRoutes();
+    console.clearScreen();
+    console.printText(lead);
+    streams.writes = 0;
+  }
+  fakes::FakeDisplay display;
+  fakes::FakeKeyboard keyboard;
+  fakes::FakeStreams streams;
+  Console console{display, keyboard, streams};
+};
+
+// Both sides show the same cells and cursor and told the display the same; a zone printed on
+// both after it lands in the same place, so both wrote the same bytes.
+void expectLeftTheSame(PrintingSide& atOnce, PrintingSide& stepwise) {
+  for (int r = 1; r <= host::kScreenRows; ++r) {
+    EXPECT_EQ(rowText(atOnce.console.cells(), r), rowText(stepwise.console.cells(), r)) << r;
+  }
+  EXPECT_EQ(atOnce.console.row(), stepwise.console.row());
+  EXPECT_EQ(atOnce.console.column(), stepwise.console.column());
+  EXPECT_EQ(atOnce.display.last.row, stepwise.display.last.row);
+  EXPECT_EQ(atOnce.display.last.column, stepwise.display.last.column);
+  atOnce.console.printZoned("z");
+  stepwise.console.printZoned("z");
+  EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
+}
+
 // printLine, printZonedLine and printBlankLine send a whole line in one write; they must leave
 // what their items printed one call at a time leave: the same cells, cursor and bytes on either
 // route.
@@ -128,44 +159,23 @@ TEST(ConsolePrintCallTest, LeavesWhatItsItemsPrintedOneCallAtATimeLeave) {
        blanks},
       {"redirected, a control code", false, "", 20, 2, Call::zoned, "A\rB", "C\tD"},
   };
-  struct Side {
-    explicit Side(const Case& c) {
-      streams.outputConsole = c.toScreen;
-      console.decideRoutes();
-      console.clearScreen();
-      console.printText(c.lead);
-    }
-    fakes::FakeDisplay display;
-    fakes::FakeKeyboard keyboard;
-    fakes::FakeStreams streams;
-    Console console{display, keyboard, streams};
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Side stepwise(c);
+    PrintingSide stepwise(c.toScreen, c.lead);
     stepwise.console.locate(c.row, c.column);
     if (c.call == Call::zoned) stepwise.console.printZoned(c.first);
     stepwise.console.printText(c.second);
     stepwise.console.printLine("");
-    Side atOnce(c);
+    PrintingSide atOnce(c.toScreen, c.lead);
     atOnce.console.locate(c.row, c.column);
     switch (c.call) {
       case Call::line: atOnce.console.printLine(c.second); break;
       case Call::zoned: atOnce.console.printZonedLine(c.first, c.second); break;
       case Call::blanks: atOnce.console.printBlankLine(c.second.size()); break;
     }
-    for (int r = 1; r <= host::kScreenRows; ++r) {
-      EXPECT_EQ(rowText(atOnce.console.cells(), r), rowText(stepwise.console.cells(), r)) << r;
-    }
-    EXPECT_EQ(atOnce.console.row(), stepwise.console.row());
-    EXPECT_EQ(atOnce.console.column(), stepwise.console.column());
-    EXPECT_EQ(atOnce.display.last.row, stepwise.display.last.row);
-    EXPECT_EQ(atOnce.display.last.column, stepwise.display.last.column);
     EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
-    // The redirected column goes on the same: a zone after it lands in the same place.
-    atOnce.console.printZoned("z");
-    stepwise.console.printZoned("z");
-    EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
+    // The redirected column goes on the same too.
+    expectLeftTheSame(atOnce, stepwise);
   }
 }
 
@@ -201,23 +211,10 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
       {"redirected, a row of blanks after a lead", false, "qqq", {20, 2, 80, true, "", ""}},
       {"redirected, more blanks than a row", false, "", {20, 2, 81, false, "", "K"}},
   };
-  struct Side {
-    explicit Side(const Case& c) {
-      streams.outputConsole = c.toScreen;
-      console.decideRoutes();
-      console.clearScreen();
-      console.printText(c.lead);
-      streams.writes = 0;
-    }
-    fakes::FakeDisplay display;
-    fakes::FakeKeyboard keyboard;
-    fakes::FakeStreams streams;
-    Console console{display, keyboard, streams};
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Console::RowOfFields& f = c.fields;
-    Side stepwise(c);
+    PrintingSide stepwise(c.toScreen, c.lead);
     stepwise.console.locate(f.row, f.column);
     stepwise.console.printBlankLine(f.width);
     stepwise.console.locate(f.row, f.column);
@@ -226,19 +223,10 @@ TEST(ConsoleLatestRowTest, LeavesWhatItsCallsOneAtATimeLeave) {
     } else {
       stepwise.console.printLine(f.second);
     }
-    Side atOnce(c);
+    PrintingSide atOnce(c.toScreen, c.lead);
     atOnce.console.printLatestRow(f);
     EXPECT_EQ(atOnce.streams.writes, 0);
-    for (int r = 1; r <= host::kScreenRows; ++r) {
-      EXPECT_EQ(rowText(atOnce.console.cells(), r), rowText(stepwise.console.cells(), r)) << r;
-    }
-    EXPECT_EQ(atOnce.console.row(), stepwise.console.row());
-    EXPECT_EQ(atOnce.console.column(), stepwise.console.column());
-    EXPECT_EQ(atOnce.display.last.row, stepwise.display.last.row);
-    EXPECT_EQ(atOnce.display.last.column, stepwise.display.last.column);
-    atOnce.console.printZoned("z");
-    stepwise.console.printZoned("z");
-    EXPECT_EQ(atOnce.streams.output, stepwise.streams.output);
+    expectLeftTheSame(atOnce, stepwise);
     EXPECT_EQ(atOnce.streams.writes, c.toScreen ? 0 : 1);
   }
 }

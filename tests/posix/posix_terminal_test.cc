@@ -33,6 +33,18 @@ int holdingOnePage(const TestPipe& display) {
   return capacity;
 }
 
+// A terminal drawing into a pipe, its waits beating pulse; with onePage, a pipe that takes less
+// than a whole drawing at once (holdingOnePage gives its capacity, or 0).
+struct PulsedTerminal {
+  explicit PulsedTerminal(bool onePage = false) : capacity(onePage ? holdingOnePage(display) : 0) {
+    terminal.usePulse(pulse);
+  }
+  TestPipe display;
+  int capacity;
+  HostPulse pulse;
+  PosixTerminal terminal{display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {}};
+};
+
 // Every cell a glyph of three bytes in UTF-8: a whole drawing of more than 6,000 bytes.
 ScreenCells shadedCells() {
   ScreenCells cells;
@@ -98,20 +110,17 @@ TEST(PosixTerminalTest, DrawsTheModelAndShowsTheCursorAtTheEnd) {
 // A change draws nothing by itself: the pulse draws it, also while a stand-in waits, and no
 // more often than once a drawing interval.
 TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
-  TestPipe display;
-  HostPulse pulse;
-  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
-  terminal.usePulse(pulse);
+  PulsedTerminal t;
 
   ScreenCells cells = withText(20, 2, "AAA");
-  terminal.changed(cells, CursorView{});
-  EXPECT_EQ(display.drain(), "");
+  t.terminal.changed(cells, CursorView{});
+  EXPECT_EQ(t.display.drain(), "");
 
   // A wait on something that never comes, as a pass waiting on a slow listing.
   const TestPipe never;
-  EXPECT_EQ(waitFor(&pulse, never.readEnd(), POLLIN, std::chrono::milliseconds{40}), 0);
+  EXPECT_EQ(waitFor(&t.pulse, never.readEnd(), POLLIN, std::chrono::milliseconds{40}), 0);
   testing::CellTerminal screen(25, 80);
-  screen.apply(display.drain());
+  screen.apply(t.display.drain());
   EXPECT_EQ(screen.at(20, 2), U'A');
 
   // Changes and beats as fast as they come, for a while.
@@ -123,9 +132,9 @@ TEST(PosixTerminalTest, ThePulseDrawsChangesAtMostOnceAnInterval) {
     for (int digit = 0, n = i; digit < 6; ++digit, n /= 10) {
       cells.at(20, 7 - digit) = static_cast<std::uint8_t>('0' + n % 10);
     }
-    terminal.changed(cells, CursorView{});
-    pulse.beat();
-    drawn += display.drain();
+    t.terminal.changed(cells, CursorView{});
+    t.pulse.beat();
+    drawn += t.display.drain();
   }
   const auto elapsed = Clock::now() - start;
   std::size_t drawings = 0;
@@ -413,24 +422,21 @@ TEST(PosixTerminalTest, ADrawingLargerThanTheTerminalTakesAtOnceArrivesWhole) {
 // A change within the drawing interval is due once the interval has passed: a wait that nothing
 // else ends wakes for it and draws it then, not at the wait's limit.
 TEST(PosixTerminalTest, AWaitDrawsAChangeOnceItsDrawingIsDue) {
-  TestPipe display;
-  HostPulse pulse;
-  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
-  terminal.usePulse(pulse);
+  PulsedTerminal t;
   ScreenCells cells = withText(20, 2, "AAA");
-  terminal.flush(cells, CursorView{});  // a drawing now: the next one waits for the interval
+  t.terminal.flush(cells, CursorView{});  // a drawing now: the next one waits for the interval
   testing::CellTerminal screen(25, 80);
-  screen.apply(display.drain());
+  screen.apply(t.display.drain());
   cells = withText(20, 2, "BBB");
-  terminal.changed(cells, CursorView{});
+  t.terminal.changed(cells, CursorView{});
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   // The display's own read end: the wait ends as the drawing reaches it.
-  const short ready = waitFor(&pulse, display.readEnd(), POLLIN, std::chrono::seconds{3});
+  const short ready = waitFor(&t.pulse, t.display.readEnd(), POLLIN, std::chrono::seconds{3});
   EXPECT_EQ(ready & POLLIN, POLLIN);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds{1});
-  screen.apply(display.drain());
+  screen.apply(t.display.drain());
   EXPECT_EQ(screen.at(20, 2), U'B');
 }
 
@@ -438,32 +444,30 @@ TEST(PosixTerminalTest, AWaitDrawsAChangeOnceItsDrawingIsDue) {
 // its waits): the shell has drawn over the screen meanwhile, so once the drawing is out the next
 // one repaints the whole screen, not only what changed since.
 TEST(PosixTerminalTest, AResumeWhileADrawingWaitsForRoomRepaintsAllAfterIt) {
-  TestPipe display;
-  ASSERT_GT(holdingOnePage(display), 0);
-  HostPulse pulse;
-  PosixTerminal terminal(display.writeEnd(), -1, terminal::ScreenRenderer::Glyphs::utf8, {});
-  terminal.usePulse(pulse);
+  PulsedTerminal t(true);
+  ASSERT_GT(t.capacity, 0);
   testing::CellTerminal screen(25, 80);
   bool stopped = false;
-  pulse.add([&] {
-    screen.apply(display.drain());  // the terminal reads: a waiting drawing goes on after the beat
+  t.pulse.add([&] {
+    screen.apply(
+        t.display.drain());  // the terminal reads: a waiting drawing goes on after the beat
     if (std::exchange(stopped, true)) return HostPulse::Due{};
     // As the host does for a stop: the terminal given back, the shell's output, then continued.
-    terminal.suspend();
-    screen.apply(display.drain());
+    t.terminal.suspend();
+    screen.apply(t.display.drain());
     screen.apply("\x1b[H\x1b[2J$ fg\r\n");
-    terminal.resume();
+    t.terminal.resume();
     return HostPulse::Due{};
   });
   const ScreenCells cells = shadedCells();
   const CursorView cursor{21, 1, true, false};
-  terminal.changed(cells, cursor);
-  terminal.flush(cells, cursor);
+  t.terminal.changed(cells, cursor);
+  t.terminal.flush(cells, cursor);
   ASSERT_TRUE(stopped) << "the drawing never waited for room";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{5};
   do {
     ::poll(nullptr, 0, 5);
-    pulse.beat();  // draws again once the interval has passed
+    t.pulse.beat();  // draws again once the interval has passed
   } while (!shadedEverywhere(screen) && std::chrono::steady_clock::now() < until);
   EXPECT_TRUE(shadedEverywhere(screen));
 }
