@@ -449,8 +449,8 @@ TEST(PosixTerminalTest, AResumeWhileADrawingWaitsForRoomRepaintsAllAfterIt) {
   testing::CellTerminal screen(25, 80);
   bool stopped = false;
   t.pulse.add([&] {
-    screen.apply(
-        t.display.drain());  // the terminal reads: a waiting drawing goes on after the beat
+    // The terminal reads: a waiting drawing goes on after the beat.
+    screen.apply(t.display.drain());
     if (std::exchange(stopped, true)) return HostPulse::Due{};
     // As the host does for a stop: the terminal given back, the shell's output, then continued.
     t.terminal.suspend();
