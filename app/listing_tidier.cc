@@ -163,6 +163,7 @@ std::optional<std::string> readLines(host::FileSystem& files, const std::string&
 }
 
 bool isBlank(char c) { return c == ' '; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string trimmedRight(std::string_view text) {
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -179,8 +180,7 @@ std::optional<std::string> joinedDirectoryName(std::string_view line) {
   }
   const std::string_view name = line.substr(0, kKeyLength);
   const std::string extension = trimmedRight(line.substr(kExtensionAt, 3));
-  const bool endsThere = line.size() <= kRestAt || isBlank(line[kRestAt]) ||
-                         (line[kRestAt] >= '0' && line[kRestAt] <= '9');
+  const bool endsThere = line.size() <= kRestAt || isBlank(line[kRestAt]) || isDigit(line[kRestAt]);
   if (name.find('.') != std::string_view::npos ||
       extension.find_first_of(" .") != std::string::npos || !endsThere) {
     return std::nullopt;
@@ -214,8 +214,7 @@ struct LongFormLine {
 };
 
 bool isDigits(std::string_view word) {
-  return !word.empty() &&
-         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !word.empty() && std::all_of(word.begin(), word.end(), isDigit);
 }
 
 // The time of day ("10:27", "10:27:18.123456789") or the year ("1990") of ls's date, which the
@@ -269,8 +268,7 @@ std::optional<LongFormLine> longFormOf(std::string_view line) {
 bool isLongFormTotal(std::string_view line) {
   constexpr std::string_view kTotal = "total ";
   return line.starts_with(kTotal) && line.size() > kTotal.size() &&
-         line.find(' ', kTotal.size()) == std::string_view::npos && line[kTotal.size()] >= '0' &&
-         line[kTotal.size()] <= '9';
+         line.find(' ', kTotal.size()) == std::string_view::npos && isDigit(line[kTotal.size()]);
 }
 
 // An entry and the lines that are no entries after it.
